@@ -1,0 +1,13 @@
+# Everything comes from Debian's packages (scripts/install-deps.sh).
+find_package(Threads REQUIRED)
+find_package(simdjson REQUIRED CONFIG)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+if(CORVANEL_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(CORVANEL_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

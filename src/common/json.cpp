@@ -1,0 +1,200 @@
+#include "common/json.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace corvanel::json {
+namespace {
+
+Value convert(simdjson::dom::element element) {
+  using simdjson::dom::element_type;
+  switch (element.type()) {
+    case element_type::NULL_VALUE: return Value(nullptr);
+    case element_type::BOOL: return Value(bool(element.get_bool().value_unsafe()));
+    case element_type::INT64: return Value(Number::of(element.get_int64().value_unsafe()));
+    case element_type::UINT64: return Value(Number::of_unsigned(element.get_uint64().value_unsafe()));
+    case element_type::DOUBLE: return Value(Number::of_double(element.get_double().value_unsafe()));
+    case element_type::STRING: return Value(std::string(element.get_string().value_unsafe()));
+    case element_type::ARRAY: {
+      Array array;
+      for (auto item : element.get_array().value_unsafe()) array.push_back(convert(item));
+      return Value(std::move(array));
+    }
+    case element_type::OBJECT: {
+      Object object;
+      for (auto field : element.get_object().value_unsafe()) {
+        object.emplace_back(std::string(field.key), convert(field.value));
+      }
+      return Value(std::move(object));
+    }
+  }
+  return Value(nullptr);
+}
+
+simdjson::dom::parser& thread_parser() {
+  thread_local simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
+  return parser;
+}
+
+// Length of the valid UTF-8 sequence at the start of text, 0 when invalid.
+std::size_t utf8_sequence_length(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  std::uint32_t min = 0;
+  std::uint32_t code = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) { length = 2; min = 0x80; code = lead & 0x1Fu; }
+  else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; min = 0x800; code = lead & 0x0Fu; }
+  else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; min = 0x10000; code = lead & 0x07u; }
+  else return 0;
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0u) != 0x80u) return 0;
+    code = (code << 6) | (byte(i) & 0x3Fu);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+void write_number(std::string& out, const Number& number) {
+  char buffer[64];
+  std::to_chars_result written{};
+  switch (number.kind) {
+    case Number::Kind::signed_integer:
+      written = std::to_chars(buffer, buffer + sizeof buffer, number.signed_value);
+      break;
+    case Number::Kind::unsigned_integer:
+      written = std::to_chars(buffer, buffer + sizeof buffer, number.unsigned_value);
+      break;
+    case Number::Kind::floating:
+      if (!std::isfinite(number.floating_value)) {
+        out += "null";
+        return;
+      }
+      written = std::to_chars(buffer, buffer + sizeof buffer, number.floating_value);
+      break;
+  }
+  out.append(buffer, written.ptr);
+}
+
+}  // namespace
+
+const Value* Value::find(std::string_view key) const {
+  if (!is_object()) return nullptr;
+  for (const auto& [name, value] : as_object()) {
+    if (name == key) return &value;
+  }
+  return nullptr;
+}
+
+Result<Value> parse(std::string_view text) {
+  auto& parser = thread_parser();
+  if (auto error = parser.allocate(text.size() < 64 ? 64 : text.size(), max_depth); error) {
+    return make_error(simdjson::error_message(error));
+  }
+  simdjson::dom::element root;
+  if (auto error = parser.parse(text.data(), text.size(), true).get(root); error) {
+    return make_error(simdjson::error_message(error));
+  }
+  return convert(root);
+}
+
+void quote_to(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = utf8_sequence_length(text.substr(i));
+      if (length == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+  out += '"';
+}
+
+std::string quote(std::string_view text) {
+  std::string out;
+  quote_to(out, text);
+  return out;
+}
+
+void write_to(std::string& out, const Value& value) {
+  std::visit(
+      [&out](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::nullptr_t>) {
+          out += "null";
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out += v ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, Number>) {
+          write_number(out, v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          quote_to(out, v);
+        } else if constexpr (std::is_same_v<T, Array>) {
+          out += '[';
+          for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i != 0) out += ',';
+            write_to(out, v[i]);
+          }
+          out += ']';
+        } else {
+          out += '{';
+          for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i != 0) out += ',';
+            quote_to(out, v[i].first);
+            out += ':';
+            write_to(out, v[i].second);
+          }
+          out += '}';
+        }
+      },
+      value.storage());
+}
+
+std::string write(const Value& value) {
+  std::string out;
+  write_to(out, value);
+  return out;
+}
+
+std::string format_double(double value) {
+  if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "inf" : "-inf");
+  char buffer[512];
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  std::string text(buffer, written.ptr);
+  if (text.find('.') == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace corvanel::json

@@ -1,0 +1,7 @@
+#include "run.h"
+
+namespace corvanel {
+
+int run() { return 0; }
+
+}  // namespace corvanel

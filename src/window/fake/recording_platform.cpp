@@ -1,0 +1,122 @@
+#include "window/fake/recording_platform.h"
+
+#include <algorithm>
+
+namespace corvanel::window {
+
+void RecordingPlatform::record(std::string line) {
+  std::lock_guard lock(mutex_);
+  operations_.push_back(std::move(line));
+}
+
+int RecordingPlatform::run(std::function<void()> on_ready) {
+  record("run");
+  if (on_ready) on_ready();
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      if (keep_running_) {
+        wake_.wait(lock, [&] { return exit_code_.has_value() || !tasks_.empty(); });
+      }
+      if (exit_code_) return *exit_code_;
+      if (tasks_.empty()) return 0;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+void RecordingPlatform::exit(int code) {
+  record("exit " + std::to_string(code));
+  std::lock_guard lock(mutex_);
+  if (!exit_code_) exit_code_ = code;
+  wake_.notify_all();
+}
+
+void RecordingPlatform::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
+  wake_.notify_all();
+}
+
+void RecordingPlatform::set_window_event_handlers(WindowEventHandlers handlers) {
+  handlers_ = std::move(handlers);
+}
+
+Result<void> RecordingPlatform::create_window(const WindowConfig& config, const Icon&) {
+  record("create_window " + config.label);
+  if (window_failure_) {
+    auto error = std::move(*window_failure_);
+    window_failure_.reset();
+    return make_error(std::move(error));
+  }
+  std::lock_guard lock(mutex_);
+  windows_.push_back(config.label);
+  return {};
+}
+
+Result<void> RecordingPlatform::create_webview(const std::string& window_label, WebViewOptions options) {
+  record("create_webview " + window_label + " " + options.label);
+  if (webview_failure_) {
+    auto error = std::move(*webview_failure_);
+    webview_failure_.reset();
+    return make_error(std::move(error));
+  }
+  std::lock_guard lock(mutex_);
+  webviews_.insert_or_assign(options.label, std::move(options));
+  return {};
+}
+
+void RecordingPlatform::destroy_window(const std::string& window_label) {
+  record("destroy_window " + window_label);
+  bool existed = false;
+  {
+    std::lock_guard lock(mutex_);
+    existed = std::erase(windows_, window_label) > 0;
+    webviews_.erase(window_label);
+  }
+  if (existed && handlers_.on_event) {
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::destroyed;
+    event.window_label = window_label;
+    handlers_.on_event(event);
+  }
+}
+
+Result<void> RecordingPlatform::evaluate_script(const std::string& webview_label, const std::string& script) {
+  std::lock_guard lock(mutex_);
+  if (!webviews_.contains(webview_label)) return make_error("web view " + webview_label + " is gone");
+  scripts_[webview_label].push_back(script);
+  return {};
+}
+
+std::vector<std::string> RecordingPlatform::operations() const {
+  std::lock_guard lock(mutex_);
+  return operations_;
+}
+
+std::vector<std::string> RecordingPlatform::scripts_for(const std::string& webview_label) const {
+  std::lock_guard lock(mutex_);
+  auto found = scripts_.find(webview_label);
+  return found == scripts_.end() ? std::vector<std::string>{} : found->second;
+}
+
+const WebViewOptions* RecordingPlatform::webview_options(const std::string& label) const {
+  std::lock_guard lock(mutex_);
+  auto found = webviews_.find(label);
+  return found == webviews_.end() ? nullptr : &found->second;
+}
+
+void RecordingPlatform::raise(const WindowEvent& event) {
+  if (handlers_.on_event) handlers_.on_event(event);
+}
+
+bool RecordingPlatform::request_close(const std::string& window_label) {
+  const bool allowed = !handlers_.on_close_requested || handlers_.on_close_requested(window_label);
+  if (allowed) destroy_window(window_label);
+  return allowed;
+}
+
+}  // namespace corvanel::window

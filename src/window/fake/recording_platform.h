@@ -1,0 +1,62 @@
+// A platform that records what the host asks of it, for unit tests of order
+// and options. It has no windows to show: run() calls on_ready, then runs
+// posted tasks until exit() is called or nothing is left to do.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "window/platform.h"
+
+namespace corvanel::window {
+
+class RecordingPlatform : public Platform {
+ public:
+  int run(std::function<void()> on_ready) override;
+  void exit(int code) override;
+  void post(std::function<void()> task) override;
+  void set_window_event_handlers(WindowEventHandlers handlers) override;
+  Result<void> create_window(const WindowConfig& config, const Icon& icon) override;
+  Result<void> create_webview(const std::string& window_label, WebViewOptions options) override;
+  void destroy_window(const std::string& window_label) override;
+  Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
+
+  // What happened, one line an operation: "create_window main", ...
+  std::vector<std::string> operations() const;
+  std::vector<std::string> scripts_for(const std::string& webview_label) const;
+  const WebViewOptions* webview_options(const std::string& label) const;
+  const WindowEventHandlers& handlers() const { return handlers_; }
+
+  // Test controls.
+  void fail_next_create_window(std::string error) { window_failure_ = std::move(error); }
+  void fail_next_create_webview(std::string error) { webview_failure_ = std::move(error); }
+  // Keeps run() waiting for posted tasks until exit() (as a real loop does).
+  void keep_running_until_exit(bool keep) { keep_running_ = keep; }
+  // Delivers a window event as a backend would, on the calling thread.
+  void raise(const WindowEvent& event);
+  // Asks the close-request rule; destroys the window when it allows.
+  bool request_close(const std::string& window_label);
+
+ private:
+  void record(std::string line);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  std::optional<int> exit_code_;
+  bool keep_running_ = false;
+  std::vector<std::string> operations_;
+  std::map<std::string, std::vector<std::string>> scripts_;
+  std::map<std::string, WebViewOptions> webviews_;
+  std::vector<std::string> windows_;
+  WindowEventHandlers handlers_;
+  std::optional<std::string> window_failure_;
+  std::optional<std::string> webview_failure_;
+};
+
+}  // namespace corvanel::window

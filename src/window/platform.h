@@ -1,0 +1,95 @@
+// The platform seam: what the host needs of a window system and a web view.
+// Each backend (the engine layer on Linux, the Win32 layer on Windows)
+// implements exactly this list; nothing outside src/window/ knows which one
+// runs. Unless a method says otherwise it is called on the loop thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "window/webview_options.h"
+#include "window_config.h"
+
+namespace corvanel::window {
+
+// RGBA pixels, four bytes a pixel, rows top to bottom.
+struct Icon {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct PhysicalSize {
+  std::uint32_t width = 0, height = 0;
+  friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+};
+struct PhysicalPosition {
+  std::int32_t x = 0, y = 0;
+  friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
+};
+
+struct WindowEvent {
+  enum class Kind {
+    resized,          // size
+    moved,            // position
+    focused,
+    blurred,
+    scale_changed,    // scale_factor, size
+    theme_changed,    // theme
+    destroyed,
+    webview_closed,   // the page called window.close(); the window stays
+    drag_enter,       // paths, position
+    drag_over,        // position
+    drag_drop,        // paths, position
+    drag_leave,
+  };
+  Kind kind = Kind::resized;
+  std::string window_label;
+  std::string webview_label;  // for web-view events (webview_closed, drags)
+  PhysicalSize size;
+  PhysicalPosition position;
+  double scale_factor = 1.0;
+  Theme theme = Theme::light;
+  std::vector<std::string> paths;
+};
+
+struct WindowEventHandlers {
+  std::function<void(const WindowEvent&)> on_event;
+  // A user's request to close a window; answering false keeps it open. A
+  // backend that cannot cancel a close (see its documentation) still asks.
+  std::function<bool(const std::string& window_label)> on_close_requested;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Runs the event loop on the calling thread, which becomes the loop thread.
+  // on_ready runs once, on that thread, when the loop is ready. Returns the
+  // exit code given to exit(), or 0.
+  virtual int run(std::function<void()> on_ready) = 0;
+  // Ends the loop with a code. Any thread.
+  virtual void exit(int code) = 0;
+  // Runs a task on the loop thread. Any thread; tasks run in posting order.
+  virtual void post(std::function<void()> task) = 0;
+
+  virtual void set_window_event_handlers(WindowEventHandlers handlers) = 0;
+
+  // The native window of a configuration entry, titled, sized and placed as
+  // it says, with the icon. Errors are the system's texts.
+  virtual Result<void> create_window(const WindowConfig& config, const Icon& icon) = 0;
+  // The web view of a created window, filling it. On failure the caller
+  // destroys the window. Errors read "failed to create webview: ...".
+  virtual Result<void> create_webview(const std::string& window_label, WebViewOptions options) = 0;
+  virtual void destroy_window(const std::string& window_label) = 0;
+
+  // Runs a script in the web view's current document. Fails only when the
+  // web view is gone.
+  virtual Result<void> evaluate_script(const std::string& webview_label, const std::string& script) = 0;
+};
+
+}  // namespace corvanel::window

@@ -1,0 +1,70 @@
+// The options from which one web view is built. Portable code fills them
+// (webview_setup.h); a backend only applies them.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/http.h"
+#include "common/url.h"
+#include "window_config.h"
+
+namespace corvanel::window {
+
+struct InitializationScript {
+  std::string source;
+  // Carried for the record; both backends run every script in every frame.
+  bool main_frame_only = true;
+};
+
+// Serves one custom scheme. The request's URI is already in custom-scheme
+// form ("ipc://localhost/greet"). Called on the loop thread; the responder may
+// be called later, from any thread, at most once.
+using SchemeHandler = std::function<void(http::Request request, http::Responder respond)>;
+
+// One string message from a page, with the URL of the document that sent it.
+using WebMessageHandler = std::function<void(const std::string& source_url, std::string message)>;
+
+// Asked before every navigation; false cancels it.
+using NavigationHook = std::function<bool(const std::string& url)>;
+
+enum class PageLoad { started, finished };
+using PageLoadHook = std::function<void(PageLoad event, const std::string& url)>;
+
+struct WebViewOptions {
+  std::string label;
+  std::string url;  // first navigation, already in the form the engine loads
+  bool focused = true;
+  bool transparent = false;
+  bool incognito = false;
+  bool zoom_hotkeys = false;
+  bool https_scheme = false;
+  bool javascript_disabled = false;
+  std::optional<Color> background_color;
+  bool drag_drop_handling = true;
+  std::optional<std::string> user_agent;
+  std::optional<Url> proxy;
+  std::optional<std::string> additional_browser_args;
+  bool browser_extensions = false;
+  Theme theme = Theme::light;
+  // Fixed in this program.
+  bool developer_tools = false;
+  bool autoplay = true;
+  bool back_forward_gestures = false;
+  bool default_context_menus = true;
+  bool browser_accelerator_keys = true;
+  bool visible = true;
+
+  std::vector<InitializationScript> initialization_scripts;
+  std::map<std::string, SchemeHandler> custom_schemes;  // by scheme name: "bridge", "ipc"
+  WebMessageHandler web_message_handler;
+  NavigationHook navigation_hook;
+  PageLoadHook page_load_hook;
+  std::filesystem::path user_data_folder;  // resolved and created by the host
+};
+
+}  // namespace corvanel::window

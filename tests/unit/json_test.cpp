@@ -1,0 +1,57 @@
+#include "common/json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace corvanel::json {
+namespace {
+
+TEST(JsonWrite, EscapesAsTheBridgeExpects) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", R"("plain")"},
+      {"quote\" back\\slash", R"("quote\" back\\slash")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {std::string("\x00\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
+      {"\x7f", "\"\x7f\""},
+      {"h\xC3\xA9llo \xE2\x80\xA8", "\"h\xC3\xA9llo \xE2\x80\xA8\""},
+      {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
+      {"</script>", R"("</script>")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quote(c.input), c.expected) << c.input;
+}
+
+TEST(JsonParse, KeepsOrderDuplicatesAndNumberKinds) {
+  auto parsed = parse(R"({"b":1,"a":-2,"b":18446744073709551615,"f":2.5,"e":1e2,"n":null,"s":"x"})");
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  const auto& object = parsed->as_object();
+  ASSERT_EQ(object.size(), 7u);
+  EXPECT_EQ(object[0].first, "b");
+  EXPECT_EQ(object[2].first, "b");
+  EXPECT_EQ(object[0].second.as_number().kind, Number::Kind::signed_integer);
+  EXPECT_EQ(object[1].second.as_number().signed_value, -2);
+  EXPECT_EQ(object[2].second.as_number().kind, Number::Kind::unsigned_integer);
+  EXPECT_EQ(object[3].second.as_number().kind, Number::Kind::floating);
+  EXPECT_EQ(object[4].second.as_number().kind, Number::Kind::floating);
+  EXPECT_EQ(write(*parsed), R"({"b":1,"a":-2,"b":18446744073709551615,"f":2.5,"e":100,"n":null,"s":"x"})");
+}
+
+TEST(JsonParse, RefusesBadInputWithoutCrashing) {
+  const std::string deep(100000, '[');
+  const std::string cases[] = {"", "{", "[1,]", "\"\xFF\"", deep, "nul", "{\"a\" 1}"};
+  for (const auto& text : cases) EXPECT_FALSE(parse(text).ok()) << text.substr(0, 20);
+}
+
+TEST(JsonFormatDouble, ShortestFormWithoutExponent) {
+  EXPECT_EQ(format_double(2.5), "2.5");
+  EXPECT_EQ(format_double(5.0), "5.0");
+  EXPECT_EQ(format_double(0.1), "0.1");
+  EXPECT_EQ(format_double(-1e21), "-1000000000000000000000.0");
+}
+
+}  // namespace
+}  // namespace corvanel::json
