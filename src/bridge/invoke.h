@@ -1,0 +1,84 @@
+// One command call on its way through the host: the decoded request, the web
+// view it arrived on, and the responder that answers it once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "common/http.h"
+#include "common/json.h"
+#include "common/url.h"
+
+namespace corvanel::bridge {
+
+// A command's arguments: JSON, or the raw bytes a page sent.
+using InvokeBody = std::variant<json::Value, http::Bytes>;
+
+struct InvokeRequest {
+  std::string command;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  Url url;  // the calling document's origin (scheme) or address (web message)
+  InvokeBody body = json::Value(json::Object{});
+  http::HeaderMap headers;
+  std::string invoke_key;
+};
+
+// A successful result is JSON text or raw bytes; a failure is a JSON value
+// (almost always a string).
+struct JsonText {
+  std::string text;
+};
+using InvokeResponseBody = std::variant<JsonText, http::Bytes>;
+
+struct InvokeResponse {
+  bool success = true;
+  InvokeResponseBody body = JsonText{"null"};
+  json::Value failure;
+
+  static InvokeResponse ok(InvokeResponseBody body) { return {true, std::move(body), {}}; }
+  static InvokeResponse error(json::Value value) { return {false, JsonText{}, std::move(value)}; }
+};
+
+// Answers one call, at most once, from any thread. Dropping it unanswered
+// sends nothing: the page's promise stays pending.
+class InvokeResponder {
+ public:
+  using Deliver = std::function<void(InvokeResponse)>;
+
+  InvokeResponder() = default;
+  explicit InvokeResponder(Deliver deliver) : deliver_(std::make_shared<Deliver>(std::move(deliver))) {}
+
+  void respond(InvokeResponse response) {
+    if (auto deliver = std::exchange(deliver_, nullptr)) (*deliver)(std::move(response));
+  }
+  void resolve_json(std::string json_text) { respond(InvokeResponse::ok(JsonText{std::move(json_text)})); }
+  void resolve_bytes(http::Bytes bytes) { respond(InvokeResponse::ok(std::move(bytes))); }
+  void reject(json::Value value) { respond(InvokeResponse::error(std::move(value))); }
+
+  bool answered() const { return !deliver_; }
+
+ private:
+  // Shared so that a responder can be copied into std::function; only the
+  // first respond() delivers.
+  std::shared_ptr<Deliver> deliver_;
+};
+
+// The web view a call arrived on. Labels come from the receiving web view,
+// never from the request's content.
+struct WebViewRef {
+  std::string window_label;
+  std::string webview_label;
+};
+
+struct Invoke {
+  InvokeRequest request;
+  WebViewRef webview;
+  InvokeResponder responder;
+};
+
+}  // namespace corvanel::bridge
