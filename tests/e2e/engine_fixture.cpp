@@ -290,13 +290,14 @@ window::WebViewOptions EngineTest::default_options(View& view) {
   return options;
 }
 
-View& EngineTest::open(const std::string& url, const std::function<void(window::WebViewOptions&)>& customize) {
+View& EngineTest::open(const std::string& url,
+                       const std::function<void(View&, window::WebViewOptions&)>& customize) {
   static int next = 1;
   auto& view = *views_.emplace_back(std::make_unique<View>("view" + std::to_string(next++)));
   EngineEnvironment::route_events_to(&view);
   auto options = default_options(view);
   options.url = url;
-  if (customize) customize(options);
+  if (customize) customize(view, options);
   on_loop([&] {
     WindowConfig config;
     config.label = view.label();

@@ -16,8 +16,8 @@
 //   local origin goes through the web view's `bridge` scheme handler; the
 //   remote origin (remote_origin) is intercepted by the engine layer's test
 //   hook and stands in for the network.
-// - open(url, customize) makes a window and its web view. customize may
-//   change the WebViewOptions first: initialization scripts, a scheme handler
+// - open(url, customize) makes a window and its web view. customize(view,
+//   options) may change the WebViewOptions first: initialization scripts, a scheme handler
 //   of the test's own for `ipc` (the default records each request and
 //   answers 200 "ok"), hooks. A test may open several views.
 // - View::eval(expression) runs an expression (a promise is awaited) in the
@@ -156,7 +156,7 @@ class EngineTest : public ::testing::Test {
   // A window and web view at url; the view stays until the test ends.
   // ASSERTs in the caller should check view.label() was created: open()
   // fails the test itself when the web view cannot be made.
-  View& open(const std::string& url, const std::function<void(window::WebViewOptions&)>& customize = {});
+  View& open(const std::string& url, const std::function<void(View&, window::WebViewOptions&)>& customize = {});
   // The options open() starts from, with the test handlers in place.
   window::WebViewOptions default_options(View& view);
   void close(View& view);

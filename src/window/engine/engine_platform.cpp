@@ -214,6 +214,7 @@ class EnginePlatform::Impl {
       if (!status.empty()) reason += " (" + status + ")";
       return make_error("engine error: " + reason);
     }
+    engine_ready_ = true;
     return {};
   }
 
@@ -230,6 +231,7 @@ class EnginePlatform::Impl {
     process_.reset();
     registry_ = TargetRegistry();
     engine_ended_ = true;
+    engine_ready_ = false;
     shutting_down_ = false;
     return status;
   }
@@ -242,6 +244,8 @@ class EnginePlatform::Impl {
     if (!process_ || shutting_down_) return;
     engine_ended_ = true;
     if (connection_) connection_->fail_all("the engine has gone");
+    // An engine that ends during its start fails the web view being made.
+    if (!engine_ready_) return;
     std::string status = process_->wait(engine_exit_grace);
     // The windows went with the engine (its last window was closed, or it
     // died).
@@ -773,6 +777,7 @@ class EnginePlatform::Impl {
   std::unique_ptr<RequestRouter> router_;
   TargetRegistry registry_;
   bool engine_ended_ = false;
+  bool engine_ready_ = false;
   bool shutting_down_ = false;
 
   std::map<std::string, std::unique_ptr<Window>> windows_;
