@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -210,6 +211,28 @@ TEST(Url, InvalidUtf8IsReadAsReplacementCharacters) {
   ASSERT_TRUE(url.ok()) << url.error().message;
   EXPECT_EQ(url->path, "/%EF%BF%BD|%EF%BF%BD|%EF%BF%BD%EF%BF%BD%EF%BF%BD|%EF%BF%BD");
   EXPECT_EQ(url->query, "%EF%BF%BD");
+}
+
+// Inputs of URL-significant bytes from a fixed seed: none may crash the
+// parser, and whatever parses must read back unchanged from its own href.
+TEST(Url, GeneratedInputsParseBackToThemselves) {
+  const std::string alphabet = "aZ09:/\\?#@[].%2eEf|C ^\t\x01\x7f\xc3\xa9\xff";
+  const char* schemes[] = {"", "http:", "file:", "sc:", "https://", "ws:", "file://", "sc://"};
+  std::mt19937 random(20261215);
+  int parsed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string input = schemes[random() % std::size(schemes)];
+    const std::size_t length = random() % 16;
+    for (std::size_t k = 0; k < length; ++k) input.push_back(alphabet[random() % alphabet.size()]);
+    auto url = parse_url(input);
+    if (!url) continue;
+    ++parsed;
+    auto again = parse_url(url->href());
+    ASSERT_TRUE(again.ok()) << "\"" << input << "\" gave " << url->href() << ": " << again.error().message;
+    EXPECT_EQ(again->href(), url->href()) << "\"" << input << "\"";
+    EXPECT_EQ(*again, *url) << "\"" << input << "\"";
+  }
+  EXPECT_GT(parsed, 1000);
 }
 
 TEST(PercentDecode, DecodesValidEscapesOnlyAndKeepsBytes) {
