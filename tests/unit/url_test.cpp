@@ -34,7 +34,8 @@ bool has_non_ascii(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
     // An escaped byte above 0x7F decodes to non-ASCII in a host.
-    if (text[i] == '%' && i + 2 < text.size() && std::string_view("89abcdefABCDEF").find(text[i + 1]) != std::string_view::npos) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::string_view("89abcdefABCDEF").find(text[i + 1]) != std::string_view::npos) {
       return true;
     }
   }
