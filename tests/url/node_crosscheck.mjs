@@ -81,7 +81,7 @@ function knownDivergence(input, base, node, ours) {
   return null;
 }
 
-const ours = JSON.parse(execFileSync(probe, { input: JSON.stringify(cases) }).toString());
+const ours = JSON.parse(execFileSync(probe, { input: JSON.stringify(cases), maxBuffer: 1 << 28 }).toString());
 let agreed = 0;
 const explained = {};
 const disagreements = [];
