@@ -104,7 +104,7 @@ std::string generate(const std::vector<Asset>& assets) {
   out << "      },\n      {\n";
   for (const auto& asset : assets) {
     if (asset.is_script) {
-      out << "          {CspDirective::script_src, " << cpp_string(asset.script_hash) << "},\n";
+      out << "          {HashDirective::script_src, " << cpp_string(asset.script_hash) << "},\n";
     }
   }
   // The HTML holds no inline script or style, so no page has hashes of its own.

@@ -111,7 +111,7 @@ Result<PolicedPage> apply_content_policy(std::string html, const ContentPolicy& 
   std::vector<std::string> script_hashes;
   std::vector<std::string> style_hashes;
   for (const auto& hash : hashes) {
-    (hash.directive == CspDirective::script_src ? script_hashes : style_hashes).push_back(hash.source);
+    (hash.directive == HashDirective::script_src ? script_hashes : style_hashes).push_back(hash.source);
   }
   if (!keeps(keep, "script-src")) {
     if (auto done = police_directive(html, directives, "script-src", script_nonce_placeholder, script_hashes, random);

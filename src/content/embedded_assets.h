@@ -15,11 +15,11 @@
 
 namespace corvanel::content {
 
-enum class CspDirective { script_src, style_src };
+enum class HashDirective { script_src, style_src };
 
 // One hash source: "'sha256-" + standard Base64 of the file's digest + "'".
 struct CspHash {
-  CspDirective directive = CspDirective::script_src;
+  HashDirective directive = HashDirective::script_src;
   std::string source;
   friend bool operator==(const CspHash&, const CspHash&) = default;
 };

@@ -183,7 +183,7 @@ TEST(BridgeScheme, TheBuiltinConfigurationSendsNoPolicy) {
 }
 
 TEST(BridgeScheme, APolicyGetsFreshNoncesMatchingTheHeader) {
-  const CspHash bundle{CspDirective::script_src, builtin_assets().hashes("/index.html").at(0).source};
+  const CspHash bundle{HashDirective::script_src, builtin_assets().hashes("/index.html").at(0).source};
   const testing::OwnedAssets owned(
       testing::Files{{"/index.html", R"(<!DOCTYPE html><script nonce="__BRIDGE_SCRIPT_NONCE__" src="/a.js"></script>)"},
        {"/a.js", "__BRIDGE_SCRIPT_NONCE__"}},

@@ -51,14 +51,14 @@ TEST(BuiltinAssets, CarryTheScriptHashOfTheBundle) {
 
   const auto hashes = builtin_assets().hashes("/index.html");
   ASSERT_EQ(hashes.size(), 1u);
-  EXPECT_EQ(hashes[0].directive, CspDirective::script_src);
+  EXPECT_EQ(hashes[0].directive, HashDirective::script_src);
   EXPECT_EQ(hashes[0].source, "'sha256-" + base64 + "'");
   EXPECT_EQ(hashes[0].source.size(), 53u);
 }
 
 TEST(EmbeddedAssets, HashesAreTheGlobalOnesThenThePagesOwn) {
-  const CspHash global{CspDirective::script_src, "'sha256-global'"};
-  const CspHash page{CspDirective::style_src, "'sha256-page'"};
+  const CspHash global{HashDirective::script_src, "'sha256-global'"};
+  const CspHash page{HashDirective::style_src, "'sha256-page'"};
   const testing::OwnedAssets owned(testing::Files{{"/a.html", "<p>"}}, {}, {global}, {{"/a.html", {page}}});
   EXPECT_EQ(owned.assets().hashes("/a.html"), (std::vector<CspHash>{global, page}));
   EXPECT_EQ(owned.assets().hashes("/b.html"), (std::vector<CspHash>{global}));

@@ -18,7 +18,7 @@ RandomSource fixed_random(std::vector<std::array<std::uint8_t, 8>> blocks) {
   };
 }
 
-const CspHash bundle_hash{CspDirective::script_src, "'sha256-Pj66pbZxuz8ivCweCbAmTRf6UETWa5yiJBtT/ruuSPc='"};
+const CspHash bundle_hash{HashDirective::script_src, "'sha256-Pj66pbZxuz8ivCweCbAmTRf6UETWa5yiJBtT/ruuSPc='"};
 
 TEST(ContentPolicy, ParsesTextIntoDirectives) {
   EXPECT_EQ(parse_content_policy(" default-src 'self' ; img-src *  data:;;script-src"),
@@ -62,7 +62,7 @@ TEST(ContentPolicy, NoncesAreUnsignedDecimalWithoutLeadingZeros) {
 
 TEST(ContentPolicy, EachPlaceholderGetsItsOwnNonceInOrder) {
   const CspDirectives policy{{"script-src", {"'self'", "https://cdn.example"}}, {"style-src", {"'unsafe-inline'"}}};
-  const CspHash style_hash{CspDirective::style_src, "'sha256-style'"};
+  const CspHash style_hash{HashDirective::style_src, "'sha256-style'"};
   const auto page = apply_content_policy(
       "__BRIDGE_SCRIPT_NONCE__ __BRIDGE_STYLE_NONCE__ __BRIDGE_SCRIPT_NONCE__", policy, false,
       {bundle_hash, style_hash},
