@@ -10,6 +10,7 @@
 #include "common/http.h"
 #include "content/content_policy.h"
 #include "content/embedded_assets.h"
+#include "window/system/random.h"
 #include "window/webview_options.h"
 
 namespace corvanel::content {
@@ -18,10 +19,10 @@ inline constexpr std::string_view bridge_scheme_name = "bridge";
 
 struct BridgeSchemeSettings {
   std::string window_origin;  // content::window_origin() of the web view's window
-  std::optional<ContentPolicy> content_policy;
+  std::optional<ContentSecurityPolicy> content_policy;
   KeepAssetPolicy keep_asset_policy = false;
-  // Needed only with a content policy; window/system/random.h in the program.
-  RandomSource random;
+  // Needed only with a content policy.
+  RandomSource random = system::fill_random;
 };
 
 class BridgeScheme {

@@ -13,10 +13,10 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::vector<std::string>& sources_of(CspDirectives& directives, std::string_view name) {
-  const auto found = std::ranges::find(directives, name, &CspDirectives::value_type::first);
-  if (found != directives.end()) return found->second;
-  return directives.emplace_back(std::string(name), std::vector<std::string>{}).second;
+std::vector<std::string>& sources_of(ContentSecurityPolicy& policy, std::string_view name) {
+  const auto found = std::ranges::find(policy.directives, name, &CspDirective::name);
+  if (found != policy.directives.end()) return found->sources;
+  return policy.directives.emplace_back(CspDirective{std::string(name), {}}).sources;
 }
 
 bool keeps(const KeepAssetPolicy& keep, std::string_view directive) {
@@ -49,13 +49,13 @@ Result<std::vector<std::string>> insert_nonces(std::string& html, std::string_vi
   return nonces;
 }
 
-Result<void> police_directive(std::string& html, CspDirectives& directives, std::string_view directive,
+Result<void> police_directive(std::string& html, ContentSecurityPolicy& policy, std::string_view directive,
                               std::string_view placeholder, const std::vector<std::string>& hashes,
                               const RandomSource& random) {
   auto nonces = insert_nonces(html, placeholder, random);
   if (!nonces) return std::move(nonces).error();
   if (nonces->empty() && hashes.empty()) return {};
-  auto& sources = sources_of(directives, directive);
+  auto& sources = sources_of(policy, directive);
   if (std::ranges::find(sources, "'self'") == sources.end()) sources.emplace_back("'self'");
   for (const auto& nonce : *nonces) sources.push_back("'nonce-" + nonce + "'");
   sources.insert(sources.end(), hashes.begin(), hashes.end());
@@ -64,8 +64,8 @@ Result<void> police_directive(std::string& html, CspDirectives& directives, std:
 
 }  // namespace
 
-CspDirectives parse_content_policy(std::string_view text) {
-  CspDirectives directives;
+ContentSecurityPolicy parse_content_policy(std::string_view text) {
+  ContentSecurityPolicy policy;
   while (!text.empty()) {
     const std::size_t end = text.find(';');
     const std::string_view piece = trim(text.substr(0, end));
@@ -81,20 +81,15 @@ CspDirectives parse_content_policy(std::string_view text) {
       start = space + 1;
     }
     if (words.empty()) continue;
-    if (std::ranges::find(directives, words.front(), &CspDirectives::value_type::first) != directives.end()) continue;
-    directives.emplace_back(std::move(words.front()), std::vector<std::string>(words.begin() + 1, words.end()));
+    if (std::ranges::find(policy.directives, words.front(), &CspDirective::name) != policy.directives.end()) continue;
+    policy.directives.push_back({std::move(words.front()), std::vector<std::string>(words.begin() + 1, words.end())});
   }
-  return directives;
+  return policy;
 }
 
-CspDirectives directives_of(const ContentPolicy& policy) {
-  if (const auto* text = std::get_if<std::string>(&policy)) return parse_content_policy(*text);
-  return std::get<CspDirectives>(policy);
-}
-
-std::string write_content_policy(const CspDirectives& directives) {
+std::string write_content_policy(const ContentSecurityPolicy& policy) {
   std::string out;
-  for (const auto& [name, sources] : directives) {
+  for (const auto& [name, sources] : policy.directives) {
     if (!out.empty()) out += "; ";
     out += name;
     for (const auto& source : sources) {
@@ -105,27 +100,28 @@ std::string write_content_policy(const CspDirectives& directives) {
   return out;
 }
 
-Result<PolicedPage> apply_content_policy(std::string html, const ContentPolicy& policy, const KeepAssetPolicy& keep,
-                                         const std::vector<CspHash>& hashes, const RandomSource& random) {
-  CspDirectives directives = directives_of(policy);
+Result<PolicedPage> apply_content_policy(std::string html, const ContentSecurityPolicy& configured,
+                                         const KeepAssetPolicy& keep, const std::vector<CspHash>& hashes,
+                                         const RandomSource& random) {
+  ContentSecurityPolicy policy = configured;
   std::vector<std::string> script_hashes;
   std::vector<std::string> style_hashes;
   for (const auto& hash : hashes) {
     (hash.directive == HashDirective::script_src ? script_hashes : style_hashes).push_back(hash.source);
   }
   if (!keeps(keep, "script-src")) {
-    if (auto done = police_directive(html, directives, "script-src", script_nonce_placeholder, script_hashes, random);
+    if (auto done = police_directive(html, policy, "script-src", script_nonce_placeholder, script_hashes, random);
         !done) {
       return std::move(done).error();
     }
   }
   if (!keeps(keep, "style-src")) {
-    if (auto done = police_directive(html, directives, "style-src", style_nonce_placeholder, style_hashes, random);
+    if (auto done = police_directive(html, policy, "style-src", style_nonce_placeholder, style_hashes, random);
         !done) {
       return std::move(done).error();
     }
   }
-  return PolicedPage{std::move(html), write_content_policy(directives)};
+  return PolicedPage{std::move(html), write_content_policy(policy)};
 }
 
 }  // namespace corvanel::content

@@ -8,26 +8,19 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
 
+#include "app_config.h"
 #include "common/result.h"
 #include "content/embedded_assets.h"
 
 namespace corvanel::content {
 
-// Directive name to its sources, in the order written; a directive named
-// twice counts once, the first time, as browsers read a policy.
-using CspDirectives = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
-// A configured policy: one text ("default-src 'self'; img-src *") or a map.
-using ContentPolicy = std::variant<std::string, CspDirectives>;
-
-// Whether the served policy may be changed: false changes both directives,
-// true neither, a list keeps the directives it names ("script-src",
-// "style-src").
-using KeepAssetPolicy = std::variant<bool, std::vector<std::string>>;
+// The configured policy (app_config.h): directives in the order written.
+// `keepAssetPolicy`: false changes both script-src and style-src, true
+// neither, a list keeps the directives it names.
+using corvanel::ContentSecurityPolicy;
+using corvanel::KeepAssetPolicy;
 
 // Fills the span with bytes from a cryptographic random source.
 using RandomSource = std::function<Result<void>(std::span<std::uint8_t>)>;
@@ -36,11 +29,13 @@ inline constexpr std::string_view script_nonce_placeholder = "__BRIDGE_SCRIPT_NO
 inline constexpr std::string_view style_nonce_placeholder = "__BRIDGE_STYLE_NONCE__";
 inline constexpr std::string_view random_failure_text = "failed to get random bytes";
 
-CspDirectives parse_content_policy(std::string_view text);
-CspDirectives directives_of(const ContentPolicy& policy);
+// A policy written as one text ("default-src 'self'; img-src * data:"): split
+// at ";", each piece at blanks, the first word naming the directive. A
+// directive named twice counts once, the first time, as browsers read it.
+ContentSecurityPolicy parse_content_policy(std::string_view text);
 
 // "name source source; name source".
-std::string write_content_policy(const CspDirectives& directives);
+std::string write_content_policy(const ContentSecurityPolicy& policy);
 
 struct PolicedPage {
   std::string html;    // with every placeholder replaced by its nonce
@@ -51,7 +46,7 @@ struct PolicedPage {
 // in decimal) and adds 'self', the nonces and the hashes to script-src and
 // style-src unless the policy is to be kept. Fails with "failed to get random
 // bytes" when the random source does.
-Result<PolicedPage> apply_content_policy(std::string html, const ContentPolicy& policy, const KeepAssetPolicy& keep,
+Result<PolicedPage> apply_content_policy(std::string html, const ContentSecurityPolicy& policy, const KeepAssetPolicy& keep,
                                          const std::vector<CspHash>& hashes, const RandomSource& random);
 
 }  // namespace corvanel::content

@@ -189,7 +189,7 @@ TEST(BridgeScheme, APolicyGetsFreshNoncesMatchingTheHeader) {
        {"/a.js", "__BRIDGE_SCRIPT_NONCE__"}},
       {}, {bundle});
   std::uint64_t counter = 0x0123456789ABCDEF;
-  BridgeSchemeSettings settings{remote_origin, ContentPolicy(std::string("default-src 'self'")), false,
+  BridgeSchemeSettings settings{remote_origin, parse_content_policy("default-src 'self'"), false,
                                 [&counter](std::span<std::uint8_t> out) -> Result<void> {
                                   ++counter;
                                   for (std::size_t i = 0; i < out.size(); ++i) out[i] = (counter >> (8 * i)) & 0xFF;
@@ -224,7 +224,7 @@ TEST(BridgeScheme, APolicyGetsFreshNoncesMatchingTheHeader) {
 TEST(BridgeScheme, AFailingRandomSourceFailsTheRequestNotTheHost) {
   const testing::OwnedAssets owned(testing::Files{{"/index.html", R"(<script nonce="__BRIDGE_SCRIPT_NONCE__"></script>)"}});
   const BridgeScheme scheme(owned.assets(),
-                            {"null", ContentPolicy(std::string("default-src 'self'")), false,
+                            {"null", parse_content_policy("default-src 'self'"), false,
                              [](std::span<std::uint8_t>) -> Result<void> { return make_error("unavailable"); }});
   const auto response = get(scheme, "bridge://localhost/");
   EXPECT_EQ(response.status, 500);

@@ -21,17 +21,18 @@ RandomSource fixed_random(std::vector<std::array<std::uint8_t, 8>> blocks) {
 const CspHash bundle_hash{HashDirective::script_src, "'sha256-Pj66pbZxuz8ivCweCbAmTRf6UETWa5yiJBtT/ruuSPc='"};
 
 TEST(ContentPolicy, ParsesTextIntoDirectives) {
-  EXPECT_EQ(parse_content_policy(" default-src 'self' ; img-src *  data:;;script-src"),
-            (CspDirectives{{"default-src", {"'self'"}}, {"img-src", {"*", "data:"}}, {"script-src", {}}}));
-  EXPECT_EQ(parse_content_policy("default-src a; default-src b"), (CspDirectives{{"default-src", {"a"}}}));
-  EXPECT_TRUE(parse_content_policy("").empty());
-  EXPECT_EQ(write_content_policy({{"default-src", {"'self'"}}, {"img-src", {"*", "data:"}}}),
+  using Directives = std::vector<CspDirective>;
+  EXPECT_EQ(parse_content_policy(" default-src 'self' ; img-src *  data:;;script-src").directives,
+            (Directives{{"default-src", {"'self'"}}, {"img-src", {"*", "data:"}}, {"script-src", {}}}));
+  EXPECT_EQ(parse_content_policy("default-src a; default-src b").directives, (Directives{{"default-src", {"a"}}}));
+  EXPECT_TRUE(parse_content_policy("").directives.empty());
+  EXPECT_EQ(write_content_policy({{{"default-src", {"'self'"}}, {"img-src", {"*", "data:"}}}}),
             "default-src 'self'; img-src * data:");
 }
 
 TEST(ContentPolicy, AddsSelfOneNonceAndTheBundleHashInThatOrder) {
   const auto page = apply_content_policy(
-      R"(<script nonce="__BRIDGE_SCRIPT_NONCE__" src="/app.js"></script>)", std::string("default-src 'self'"),
+      R"(<script nonce="__BRIDGE_SCRIPT_NONCE__" src="/app.js"></script>)", parse_content_policy("default-src 'self'"),
       false, {bundle_hash}, fixed_random({{0x01, 0x02, 0, 0, 0, 0, 0, 0}}));
   ASSERT_TRUE(page) << page.error().message;
   // 8 bytes, little-endian, in decimal: 0x0201.
@@ -52,7 +53,7 @@ TEST(ContentPolicy, NoncesAreUnsignedDecimalWithoutLeadingZeros) {
       {{0x0A, 0, 0, 0, 0, 0, 0, 0}, "10"},
   };
   for (const auto& c : cases) {
-    const auto page = apply_content_policy("__BRIDGE_STYLE_NONCE__", std::string("default-src 'self'"), false, {},
+    const auto page = apply_content_policy("__BRIDGE_STYLE_NONCE__", parse_content_policy("default-src 'self'"), false, {},
                                            fixed_random({c.bytes}));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->html, c.nonce);
@@ -61,7 +62,8 @@ TEST(ContentPolicy, NoncesAreUnsignedDecimalWithoutLeadingZeros) {
 }
 
 TEST(ContentPolicy, EachPlaceholderGetsItsOwnNonceInOrder) {
-  const CspDirectives policy{{"script-src", {"'self'", "https://cdn.example"}}, {"style-src", {"'unsafe-inline'"}}};
+  const ContentSecurityPolicy policy{
+      {{"script-src", {"'self'", "https://cdn.example"}}, {"style-src", {"'unsafe-inline'"}}}};
   const CspHash style_hash{HashDirective::style_src, "'sha256-style'"};
   const auto page = apply_content_policy(
       "__BRIDGE_SCRIPT_NONCE__ __BRIDGE_STYLE_NONCE__ __BRIDGE_SCRIPT_NONCE__", policy, false,
@@ -76,13 +78,13 @@ TEST(ContentPolicy, EachPlaceholderGetsItsOwnNonceInOrder) {
 
 TEST(ContentPolicy, KeepsWhatItIsToldToKeep) {
   const std::string html = "__BRIDGE_SCRIPT_NONCE__|__BRIDGE_STYLE_NONCE__";
-  const std::string policy = "default-src 'self'";
+  const auto policy = parse_content_policy("default-src 'self'");
   const auto random = fixed_random({{7, 0, 0, 0, 0, 0, 0, 0}});
 
   const auto all = apply_content_policy(html, policy, true, {bundle_hash}, random);
   ASSERT_TRUE(all);
   EXPECT_EQ(all->html, html);
-  EXPECT_EQ(all->header, policy);
+  EXPECT_EQ(all->header, "default-src 'self'");
 
   const auto script_only = apply_content_policy(html, policy, std::vector<std::string>{"script-src"}, {}, random);
   ASSERT_TRUE(script_only);
@@ -91,7 +93,7 @@ TEST(ContentPolicy, KeepsWhatItIsToldToKeep) {
 }
 
 TEST(ContentPolicy, NothingToAddLeavesThePolicyAsItIs) {
-  const auto page = apply_content_policy("<p>no placeholders</p>", std::string("default-src 'none'"), false, {},
+  const auto page = apply_content_policy("<p>no placeholders</p>", parse_content_policy("default-src 'none'"), false, {},
                                          fixed_random({{1, 0, 0, 0, 0, 0, 0, 0}}));
   ASSERT_TRUE(page);
   EXPECT_EQ(page->header, "default-src 'none'");
@@ -100,11 +102,11 @@ TEST(ContentPolicy, NothingToAddLeavesThePolicyAsItIs) {
 TEST(ContentPolicy, AFailingRandomSourceFailsThePage) {
   const RandomSource failing = [](std::span<std::uint8_t>) -> Result<void> { return make_error("no entropy"); };
   const auto page =
-      apply_content_policy("__BRIDGE_SCRIPT_NONCE__", std::string("default-src 'self'"), false, {}, failing);
+      apply_content_policy("__BRIDGE_SCRIPT_NONCE__", parse_content_policy("default-src 'self'"), false, {}, failing);
   ASSERT_FALSE(page);
   EXPECT_EQ(page.error().message, "failed to get random bytes");
   // Without a placeholder no random bytes are needed.
-  EXPECT_TRUE(apply_content_policy("<p></p>", std::string("default-src 'self'"), false, {bundle_hash}, failing));
+  EXPECT_TRUE(apply_content_policy("<p></p>", parse_content_policy("default-src 'self'"), false, {bundle_hash}, failing));
 }
 
 }  // namespace
