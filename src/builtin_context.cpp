@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "build_settings.h"
+#include "content/builtin_assets.h"
 #include "default_window_icon.h"
 
 namespace corvanel {
@@ -89,7 +90,8 @@ Result<BuiltinContext> build_builtin_context() {
   package.description = std::string(package_description);
   package.module_name = std::string(product_name);
 
-  // The access list and the embedded assets are filled in here.
+  // The access list is filled in here.
+  context.assets = content::builtin_assets();
 
   context.app_icon.reset();
   const auto pixels = default_window_icon_pixels();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "builtin_groups.h"
+#include "content/local_content.h"
 #include "fatal_error.h"
 
 namespace corvanel {
@@ -68,6 +69,12 @@ void Host::on_ready() {
 }
 
 Result<void> Host::create_window(const WindowConfig& config) {
+  window::WebViewOptions options = webview_options_for(config);
+  if (auto local = content::install_local_content(options, config.url, context_.assets, context_.config.security);
+      !local) {
+    return make_error("runtime error: " + local.error().message);
+  }
+
   window::Icon icon;
   if (context_.default_window_icon) {
     icon = {context_.default_window_icon->rgba, context_.default_window_icon->width,
@@ -78,7 +85,7 @@ Result<void> Host::create_window(const WindowConfig& config) {
   }
   windows_.insert(config.label);
 
-  if (auto created = platform_.create_webview(config.label, webview_options_for(config)); !created) {
+  if (auto created = platform_.create_webview(config.label, std::move(options)); !created) {
     // Forgotten first, so that its destruction does not read as the last
     // window closing normally.
     windows_.erase(config.label);
