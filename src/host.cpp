@@ -5,6 +5,7 @@
 #include "builtin_groups.h"
 #include "content/local_content.h"
 #include "fatal_error.h"
+#include "window/user_data_folder.h"
 
 namespace corvanel {
 
@@ -69,12 +70,6 @@ void Host::on_ready() {
 }
 
 Result<void> Host::create_window(const WindowConfig& config) {
-  window::WebViewOptions options = webview_options_for(config);
-  if (auto local = content::install_local_content(options, config.url, context_.assets, context_.config.security);
-      !local) {
-    return make_error("runtime error: " + local.error().message);
-  }
-
   window::Icon icon;
   if (context_.default_window_icon) {
     icon = {context_.default_window_icon->rgba, context_.default_window_icon->width,
@@ -85,7 +80,8 @@ Result<void> Host::create_window(const WindowConfig& config) {
   }
   windows_.insert(config.label);
 
-  if (auto created = platform_.create_webview(config.label, std::move(options)); !created) {
+  auto created = create_webview(config);
+  if (!created) {
     // Forgotten first, so that its destruction does not read as the last
     // window closing normally.
     windows_.erase(config.label);
@@ -94,6 +90,16 @@ Result<void> Host::create_window(const WindowConfig& config) {
   }
   webview_windows_[config.label] = config.label;
   return {};
+}
+
+Result<void> Host::create_webview(const WindowConfig& config) {
+  auto options = webview_options_for(config);
+  auto local = content::install_local_content(options, config.url, context_.assets, context_.config.security);
+  if (!local) return std::move(local).error();
+  auto folder = window::prepare_user_data_folder(context_.config.app_id);
+  if (!folder) return std::move(folder).error();
+  options.user_data_folder = std::move(*folder);
+  return platform_.create_webview(config.label, std::move(options));
 }
 
 window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
