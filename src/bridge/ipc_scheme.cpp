@@ -62,14 +62,11 @@ Result<InvokeRequest> parse_ipc_request(http::Request request) {
   const std::string_view path = uri_path(request.uri);
   result.command = to_valid_utf8(percent_decode(path.empty() ? path : path.substr(1)));
 
-  std::string content_type(octet_stream);
+  MediaType content_type{std::string(octet_stream), std::string(octet_stream)};
   if (const auto header = request.headers.get("Content-Type"); header && is_visible_ascii(*header)) {
     auto media_type = parse_media_type(*header);
     if (!media_type) return make_error(std::string(ipc_text::unknown_content_type));
-    content_type = std::move(media_type->essence);
-    if (content_type != octet_stream && content_type != json_type) {
-      return make_error("content type " + media_type->text + " is not implemented");
-    }
+    content_type = std::move(*media_type);
   }
 
   auto key = required_text(request.headers, invoke_key_header, ipc_text::missing_invoke_key,
@@ -93,8 +90,10 @@ Result<InvokeRequest> parse_ipc_request(http::Request request) {
   if (!error) return std::move(error).error();
   result.error = *error;
 
-  if (content_type == octet_stream) {
+  if (content_type.essence == octet_stream) {
     result.body = std::move(request.body);
+  } else if (content_type.essence != json_type) {
+    return make_error("content type " + content_type.text + " is not implemented");
   } else if (request.body.empty()) {
     result.body = json::Value(json::Object{});
   } else {
