@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include "commands/app_command_handler.h"
 #include "startup.h"
 #include "window/platform_factory.h"
 
@@ -8,7 +9,9 @@ namespace corvanel {
 int run() {
   StartupSteps steps;
   steps.make_invoke_key = [] { return Result<std::string>(make_error("invoke key source not wired")); };
-  steps.configure_builder = [](HostBuilder&) {};
+  steps.configure_builder = [](HostBuilder& builder) {
+    builder.set_command_handler(commands::AppCommandHandler{});
+  };
   steps.build_context = [] { return build_builtin_context(); };
   steps.make_platform = [] { return window::make_default_platform(); };
   return run_startup(steps);
