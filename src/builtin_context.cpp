@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "build_settings.h"
+#include "commands/builtin_access_list.h"
 #include "default_window_icon.h"
 
 namespace corvanel {
@@ -95,6 +96,9 @@ Result<BuiltinContext> build_builtin_context() {
   const auto pixels = default_window_icon_pixels();
   context.default_window_icon =
       RgbaImage{{pixels.begin(), pixels.end()}, default_window_icon_size, default_window_icon_size};
+  Result<commands::AccessList> access_list = commands::build_builtin_access_list();
+  if (!access_list) return std::move(access_list).error();
+  context.access_list = std::move(*access_list);
   context.pattern = config.security.pattern;
   context.global_api_scripts.reset();
   return context;

@@ -9,6 +9,7 @@
 
 #include "app_config.h"
 #include "app_package.h"
+#include "commands/access_list.h"
 #include "common/result.h"
 
 namespace corvanel {
@@ -25,9 +26,9 @@ struct BuiltinContext {
   AppPackage package;
   std::optional<std::vector<std::uint8_t>> app_icon;
   std::optional<RgbaImage> default_window_icon;
-  // The embedded web files (`assets`) and the resolved access list
-  // (`access_list`) belong here, in that order, next to the content scheme
-  // and the access checks that define them.
+  // The embedded web files (`assets`) belong here, before the access list,
+  // next to the content scheme that defines them.
+  commands::AccessList access_list;
   AppPattern pattern = BrownfieldPattern{};  // follows config.security.pattern
   std::optional<std::vector<std::string>> global_api_scripts;
 };

@@ -6,7 +6,7 @@ namespace corvanel::commands {
 
 bool EntryContext::matches(const CallOrigin& origin) const {
   if (kind == Kind::local) return origin.is_local();
-  return !origin.is_local() && url_pattern && url_pattern->matches(origin.url);
+  return !origin.is_local() && origin.url && url_pattern && url_pattern->matches(*origin.url);
 }
 
 struct AccessList::Guarded {
@@ -24,6 +24,8 @@ AccessList::AccessList(Manifests manifests, CommandTable allowed, CommandTable d
       command_scopes_(std::move(command_scopes)),
       global_scopes_(std::move(global_scopes)),
       guarded_(std::make_unique<Guarded>()) {}
+
+AccessList::AccessList() : guarded_(std::make_unique<Guarded>()) {}
 
 AccessList::AccessList(AccessList&&) noexcept = default;
 AccessList& AccessList::operator=(AccessList&&) noexcept = default;

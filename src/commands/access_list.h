@@ -69,6 +69,8 @@ inline constexpr std::string_view scope_conversion_error_prefix = "error deseria
 
 class AccessList {
  public:
+  // An empty list: no plugin command is granted.
+  AccessList();
   AccessList(Manifests manifests, CommandTable allowed, CommandTable denied, CommandScopes command_scopes,
              GlobalScopes global_scopes);
   AccessList(AccessList&&) noexcept;

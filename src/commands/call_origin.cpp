@@ -14,7 +14,7 @@ bool host_is(const Url& url, std::string_view name) { return url.host && *url.ho
 
 CallOrigin classify_origin(const Url& url, const LocalOrigins& local) {
   const std::string_view base_scheme = url.scheme == "https" ? "https" : "http";
-  if (url.scheme == base_scheme && host_is(url, local_host)) return {CallOrigin::Kind::local, {}};
+  if (url.scheme == base_scheme && host_is(url, local_host)) return {CallOrigin::Kind::local, nullptr};
 
   const std::string_view scheme_word = local.use_https_scheme ? "https" : "http";
   if (url.scheme == scheme_word && url.host) {
@@ -22,11 +22,11 @@ CallOrigin classify_origin(const Url& url, const LocalOrigins& local) {
     for (const std::string& scheme : local.custom_schemes) {
       if (host.size() == scheme.size() + localhost_suffix.size() && host.starts_with(scheme) &&
           host.ends_with(localhost_suffix)) {
-        return {CallOrigin::Kind::local, {}};
+        return {CallOrigin::Kind::local, nullptr};
       }
     }
   }
-  return {CallOrigin::Kind::remote, url};
+  return {CallOrigin::Kind::remote, &url};
 }
 
 }  // namespace corvanel::commands

@@ -14,7 +14,9 @@ namespace corvanel::commands {
 struct CallOrigin {
   enum class Kind { local, remote };
   Kind kind = Kind::remote;
-  Url url;  // the request's URL; left empty for local origins
+  // The request's URL for a remote origin, borrowed from the request for the
+  // length of one decision; null for a local one.
+  const Url* url = nullptr;
 
   bool is_local() const { return kind == Kind::local; }
 };

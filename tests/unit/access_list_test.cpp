@@ -152,7 +152,8 @@ TEST(ClassifyOrigin, LocalOnlyForTheHostsOwnOrigins) {
     const CallOrigin origin = classify_origin(c.url, *c.local);
     EXPECT_EQ(origin.is_local(), c.is_local) << c.url.scheme << "://" << c.url.host.value_or("");
     if (!c.is_local) {
-      EXPECT_EQ(origin.url, c.url);
+      ASSERT_NE(origin.url, nullptr);
+      EXPECT_EQ(*origin.url, c.url);
     }
   }
 }
@@ -174,7 +175,7 @@ TEST(CheckAccess, WebviewPatternsFirstThenWindowPatterns) {
   allowed["plugin:x|a"] = {entry({"main"}, {"panel-*"}, EntryContext::local(), 1),
                            entry({"tool?"}, {}, EntryContext::local(), 2)};
   const AccessList list({}, std::move(allowed), {}, {}, {});
-  const CallOrigin local{CallOrigin::Kind::local, {}};
+  const CallOrigin local{CallOrigin::Kind::local, nullptr};
   struct Case {
     const char* window;
     const char* webview;
@@ -200,7 +201,7 @@ TEST(CheckAccess, WebviewPatternsFirstThenWindowPatterns) {
     EXPECT_EQ(kept.has_value(), !c.kept_scopes.empty());
   }
   EXPECT_FALSE(list.check_access("plugin:x|A", "main", "main", local));
-  EXPECT_FALSE(list.check_access("plugin:x|a", "main", "main", {CallOrigin::Kind::remote, remote_page}));
+  EXPECT_FALSE(list.check_access("plugin:x|a", "main", "main", {CallOrigin::Kind::remote, &remote_page}));
 }
 
 TEST(CheckAccess, DeniedEntriesWinForTheirContextOnly) {
@@ -213,14 +214,14 @@ TEST(CheckAccess, DeniedEntriesWinForTheirContextOnly) {
   denied["plugin:x|a"] = {entry({"elsewhere"}, {})};
   const AccessList list({}, std::move(allowed), std::move(denied), {}, {});
 
-  EXPECT_FALSE(list.check_access("plugin:x|a", "main", "main", {CallOrigin::Kind::local, {}}));
-  const auto remote = list.check_access("plugin:x|a", "main", "main",
-                                        {CallOrigin::Kind::remote, make_url("https", "app.example", {}, "/p")});
+  EXPECT_FALSE(list.check_access("plugin:x|a", "main", "main", {CallOrigin::Kind::local, nullptr}));
+  const Url matching = make_url("https", "app.example", {}, "/p");
+  const Url other = make_url("https", "app.other", {}, "/p");
+  const auto remote = list.check_access("plugin:x|a", "main", "main", {CallOrigin::Kind::remote, &matching});
   ASSERT_TRUE(remote.has_value());
   ASSERT_EQ(remote->size(), 1u);
   EXPECT_EQ(remote->front().context.kind, EntryContext::Kind::remote);
-  EXPECT_FALSE(list.check_access("plugin:x|a", "main", "main",
-                                 {CallOrigin::Kind::remote, make_url("https", "app.other", {}, "/p")}));
+  EXPECT_FALSE(list.check_access("plugin:x|a", "main", "main", {CallOrigin::Kind::remote, &other}));
 }
 
 TEST(AccessDecision, BuiltinListGrantsLocalMainPagesOnly) {
