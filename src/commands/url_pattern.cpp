@@ -6,9 +6,10 @@ namespace corvanel::commands {
 namespace {
 
 Result<std::optional<WildcardPattern>> component(std::string_view text, std::string_view whole) {
-  // Only '*' is a wildcard here: '?' and '[' mean other things in URLs.
+  // Only "*" is a wildcard here; "?", "[" and ":" (a named group) mean other
+  // things in URL patterns.
   for (char c : text) {
-    if (c == '(' || c == ')' || c == '{' || c == '}' || c == '+' || c == '\\' || c == '?' || c == '[' ||
+    if (c == '(' || c == ')' || c == '{' || c == '}' || c == '+' || c == '\\' || c == '?' || c == '[' || c == ':' ||
         c == ']') {
       return make_error("unsupported URL pattern syntax in " + std::string(whole));
     }

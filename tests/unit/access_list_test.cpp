@@ -343,3 +343,35 @@ TEST(ScopeResolution, AValueThatDoesNotConvertFailsTheCommand) {
 
 }  // namespace
 }  // namespace corvanel::commands
+
+namespace corvanel::commands {
+namespace {
+
+TEST(UrlPattern, MatchesComponentsAndRefusesSyntaxItDoesNotSupport) {
+  struct Case {
+    const char* pattern;
+    Url url;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"https://*.example.com/*", make_url("https", "app.example.com", {}, "/a/b"), true},
+      {"https://*.example.com/*", make_url("https", "example.com", {}, "/"), false},
+      {"https://*.example.com/*", make_url("http", "app.example.com", {}, "/"), false},
+      {"https://app.example.com/*", make_url("https", "app.example.com", 8443, "/"), false},
+      {"https://app.example.com:8443/*", make_url("https", "app.example.com", 8443, "/"), true},
+      {"https://app.example.com", make_url("https", "app.example.com", {}, "/any/path"), true},
+      {"https://app.example.com/app/*", make_url("https", "app.example.com", {}, "/other"), false},
+  };
+  for (const Case& c : cases) {
+    Result<UrlPattern> pattern = UrlPattern::compile(c.pattern);
+    ASSERT_TRUE(pattern.ok()) << c.pattern;
+    EXPECT_EQ(pattern->matches(c.url), c.matches) << c.pattern << " against " << c.url.host.value_or("");
+  }
+  for (const char* unsupported : {"example.com", "https://example.com/:id", "https://example.com/(a|b)",
+                                  "https://{www.}?example.com", "https://user@example.com"}) {
+    EXPECT_FALSE(UrlPattern::compile(unsupported).ok()) << unsupported;
+  }
+}
+
+}  // namespace
+}  // namespace corvanel::commands
