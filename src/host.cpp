@@ -117,6 +117,7 @@ window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
   options.browser_extensions = config.browser_extensions_enabled;
   options.theme = config.theme.value_or(Theme::light);
   options.navigation_hook = [this](const std::string& url) { return navigation_allowed(url); };
+  bridge_.install(options, config);
   return options;
 }
 
