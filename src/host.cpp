@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "builtin_groups.h"
+#include "content/local_content.h"
 #include "fatal_error.h"
 #include "window/user_data_folder.h"
 
@@ -93,6 +94,8 @@ Result<void> Host::create_window(const WindowConfig& config) {
 
 Result<void> Host::create_webview(const WindowConfig& config) {
   auto options = webview_options_for(config);
+  auto local = content::install_local_content(options, config.url, context_.assets, context_.config.security);
+  if (!local) return std::move(local).error();
   auto folder = window::prepare_user_data_folder(context_.config.app_id);
   if (!folder) return std::move(folder).error();
   options.user_data_folder = std::move(*folder);
@@ -117,6 +120,7 @@ window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
   options.browser_extensions = config.browser_extensions_enabled;
   options.theme = config.theme.value_or(Theme::light);
   options.navigation_hook = [this](const std::string& url) { return navigation_allowed(url); };
+  bridge_.install(options, config);
   return options;
 }
 

@@ -13,6 +13,7 @@
 #include "builtin_context.h"
 #include "common/result.h"
 #include "host_builder.h"
+#include "host_bridge.h"
 #include "plugin.h"
 #include "window/platform.h"
 
@@ -66,6 +67,7 @@ class Host {
   std::string invoke_key_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler command_handler_;
+  HostBridge bridge_{*this};
 
   // Loop thread only.
   std::set<std::string> windows_;
