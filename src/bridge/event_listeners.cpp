@@ -55,6 +55,13 @@ std::vector<EventDelivery> EventListeners::deliveries(std::string_view event, co
   return result;
 }
 
+bool EventListeners::has_event(std::string_view event) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [webview_label, by_event] : records_)
+    if (by_event.contains(event)) return true;
+  return false;
+}
+
 bool EventListeners::holds_window_open(std::string_view window_label) const {
   std::lock_guard lock(mutex_);
   for (const auto& [webview_label, by_event] : records_) {

@@ -63,6 +63,9 @@ class EventListeners {
   // none of them passes the filter.
   std::vector<EventDelivery> deliveries(std::string_view event, const EmitFilter& filter) const;
 
+  // Whether any web view holds a record of the name.
+  bool has_event(std::string_view event) const;
+
   // Whether a listener keeps a close of this window from happening.
   bool holds_window_open(std::string_view window_label) const;
 

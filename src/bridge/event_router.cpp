@@ -17,31 +17,70 @@ Result<std::uint32_t> EventRouter::listen(const WebViewRef& webview, std::string
   if (auto handed = run_script_(webview.webview_label, listen_script(event, id, target, handler)); !handed)
     return std::move(handed).error();
   records_.add({webview.webview_label, webview.window_label, std::move(event), id, std::move(target)});
+  interest_may_have_changed();
   return id;
 }
 
 Result<void> EventRouter::unlisten(const std::string& webview_label, std::string_view event, std::uint32_t id) {
   if (auto handed = run_script_(webview_label, unlisten_script(event, id)); !handed) return handed;
-  records_.remove(webview_label, event, id);
+  if (records_.remove(webview_label, event, id)) interest_may_have_changed();
   return {};
 }
 
 std::uint32_t EventRouter::listen_host(std::string event, EventAddress target, HostEventHandler handler) {
   const std::uint32_t id = next_listener_id();
-  std::lock_guard lock(host_mutex_);
-  host_listeners_[std::move(event)].push_back(
-      {id, std::move(target), std::make_shared<const HostEventHandler>(std::move(handler))});
+  {
+    std::lock_guard lock(host_mutex_);
+    host_listeners_[std::move(event)].push_back(
+        {id, std::move(target), std::make_shared<const HostEventHandler>(std::move(handler))});
+  }
+  interest_may_have_changed();
   return id;
 }
 
 void EventRouter::unlisten_host(std::uint32_t id) {
+  {
+    std::lock_guard lock(host_mutex_);
+    auto entry = host_listeners_.begin();
+    for (; entry != host_listeners_.end(); ++entry) {
+      if (std::erase_if(entry->second, [&](const HostListener& l) { return l.id == id; }) > 0) break;
+    }
+    if (entry == host_listeners_.end()) return;
+    if (entry->second.empty()) host_listeners_.erase(entry);
+  }
+  interest_may_have_changed();
+}
+
+bool EventRouter::host_listens(std::string_view event) {
   std::lock_guard lock(host_mutex_);
-  for (auto entry = host_listeners_.begin(); entry != host_listeners_.end(); ++entry) {
-    if (std::erase_if(entry->second, [&](const HostListener& l) { return l.id == id; }) > 0) {
-      if (entry->second.empty()) host_listeners_.erase(entry);
-      return;
+  return host_listeners_.contains(event);
+}
+
+void EventRouter::watch_interest(std::vector<std::string> events, std::function<void(bool listened)> on_change) {
+  {
+    std::lock_guard lock(interest_mutex_);
+    watched_events_ = std::move(events);
+    on_interest_change_ = std::move(on_change);
+    interested_ = false;
+  }
+  interest_may_have_changed();
+}
+
+void EventRouter::interest_may_have_changed() {
+  // Held across the callback so that two threads cannot report their
+  // answers in the wrong order.
+  std::lock_guard lock(interest_mutex_);
+  if (!on_interest_change_) return;
+  bool interested = false;
+  for (const auto& event : watched_events_) {
+    if (records_.has_event(event) || host_listens(event)) {
+      interested = true;
+      break;
     }
   }
+  if (interested == interested_) return;
+  interested_ = interested;
+  on_interest_change_(interested);
 }
 
 Result<void> EventRouter::emit(std::string_view event, const json::Value& payload) {
@@ -90,8 +129,12 @@ bool EventRouter::on_close_requested(const std::string& window_label) {
   return !held_open;
 }
 
-void EventRouter::forget_webview(std::string_view webview_label) { records_.drop_webview(webview_label); }
+void EventRouter::forget_webview(std::string_view webview_label) {
+  if (records_.drop_webview(webview_label) > 0) interest_may_have_changed();
+}
 
-void EventRouter::forget_window(std::string_view window_label) { records_.drop_window(window_label); }
+void EventRouter::forget_window(std::string_view window_label) {
+  if (records_.drop_window(window_label) > 0) interest_may_have_changed();
+}
 
 }  // namespace corvanel::bridge

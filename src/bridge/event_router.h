@@ -70,6 +70,13 @@ class EventRouter {
   void forget_webview(std::string_view webview_label);
   void forget_window(std::string_view window_label);
 
+  // Tells `on_change` whether anyone, page or host, listens for any of
+  // `events`, each time that answer changes (starting from false). A
+  // platform that has to poll for an event uses it to poll only while it
+  // matters. Set once, before listeners come; `on_change` must not call
+  // back into the router.
+  void watch_interest(std::vector<std::string> events, std::function<void(bool listened)> on_change);
+
   const EventListeners& records() const { return records_; }
 
  private:
@@ -79,6 +86,8 @@ class EventRouter {
     std::shared_ptr<const HostEventHandler> handler;
   };
 
+  bool host_listens(std::string_view event);
+  void interest_may_have_changed();
   void serve_host_listeners(std::string_view event, std::string_view payload_json, const EmitFilter& filter);
 
   WebViewScriptRunner run_script_;
@@ -86,6 +95,11 @@ class EventRouter {
 
   std::mutex host_mutex_;
   std::map<std::string, std::vector<HostListener>, std::less<>> host_listeners_;
+
+  std::mutex interest_mutex_;
+  std::vector<std::string> watched_events_;
+  std::function<void(bool)> on_interest_change_;
+  bool interested_ = false;
 };
 
 }  // namespace corvanel::bridge

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/builtin_events.h"
@@ -330,6 +332,61 @@ TEST_F(EventRouterTest, BuiltinEventsCarryTheirPayloadsAndAddresses) {
   const auto wv_created = listen("main", std::string(builtin_event::webview_created), EventAddress::webview("x"));
   emit_webview_created(router_, "second");
   EXPECT_EQ(last_script("main"), emitted(builtin_event::webview_created, R"({"label":"second"})", {wv_created}));
+}
+
+TEST_F(EventRouterTest, InterestInPolledEventsFollowsPageAndHostListeners) {
+  open("main");
+  std::vector<bool> changes;
+  router_.watch_interest({std::string(builtin_event::resize), std::string(builtin_event::move)},
+                         [&](bool listened) { changes.push_back(listened); });
+  listen("main", "unrelated", EventAddress::any());
+  const auto resize = listen("main", std::string(builtin_event::resize), EventAddress::any());
+  const auto move = listen("main", std::string(builtin_event::move), EventAddress::any());
+  ASSERT_TRUE(router_.unlisten("main", builtin_event::resize, resize).ok());
+  ASSERT_TRUE(router_.unlisten("main", builtin_event::move, move).ok());
+  const auto host = router_.listen_host(std::string(builtin_event::move), EventAddress::any(), [](const HostEvent&) {});
+  router_.unlisten_host(host);
+  listen("main", std::string(builtin_event::resize), EventAddress::any());
+  on_page_load_started(router_, "main");
+  EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false, true, false}));
+}
+
+// Commands, built-in events and host code may reach the table from several
+// threads; the sanitizer presets give this test its teeth.
+TEST(EventRouterThreads, ListenUnlistenAndEmitFromManyThreads) {
+  std::mutex handed_mutex;
+  std::size_t handed = 0;
+  EventRouter router([&](const std::string&, const std::string&) -> Result<void> {
+    std::lock_guard lock(handed_mutex);
+    ++handed;
+    return {};
+  });
+  constexpr int threads = 4;
+  constexpr int rounds = 200;
+  std::vector<std::vector<std::uint32_t>> kept(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      const std::string label = "w" + std::to_string(t);
+      for (int i = 0; i < rounds; ++i) {
+        auto id = router.listen({label, label}, "e", EventAddress::any(), 1);
+        ASSERT_TRUE(id.ok());
+        if (i % 2) {
+          ASSERT_TRUE(router.unlisten(label, "e", *id).ok());
+        } else {
+          kept[t].push_back(*id);
+        }
+        const auto host = router.listen_host("e", EventAddress::any(), [](const HostEvent&) {});
+        ASSERT_TRUE(router.emit("e", i).ok());
+        router.unlisten_host(host);
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(router.records().size(), static_cast<std::size_t>(threads * rounds / 2));
+  std::set<std::uint32_t> unique;
+  for (const auto& ids : kept) unique.insert(ids.begin(), ids.end());
+  EXPECT_EQ(unique.size(), static_cast<std::size_t>(threads * rounds / 2));
 }
 
 }  // namespace
