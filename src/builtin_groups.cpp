@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bridge/event_plugin.h"
 #include "host.h"
 
 namespace corvanel {
@@ -20,9 +21,15 @@ class EmptyGroup : public Plugin {
 
 }  // namespace
 
-std::vector<std::unique_ptr<Plugin>> make_builtin_groups(Host&) {
+std::vector<std::unique_ptr<Plugin>> make_builtin_groups(Host& host) {
   std::vector<std::unique_ptr<Plugin>> groups;
-  for (const auto& name : Host::builtin_group_names()) groups.push_back(std::make_unique<EmptyGroup>(name));
+  for (const auto& name : Host::builtin_group_names()) {
+    if (name == "event") {
+      groups.push_back(std::make_unique<bridge::EventPlugin>(host.events()));
+    } else {
+      groups.push_back(std::make_unique<EmptyGroup>(name));
+    }
+  }
   return groups;
 }
 

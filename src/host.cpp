@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bridge/window_events.h"
 #include "builtin_groups.h"
 #include "fatal_error.h"
 
@@ -18,7 +19,10 @@ Host::Host(HostBuilder builder, BuiltinContext context, window::Platform& platfo
       platform_(platform),
       invoke_key_(builder.invoke_key()),
       plugins_(builder.take_plugins()),
-      command_handler_(builder.command_handler()) {}
+      command_handler_(builder.command_handler()),
+      events_([this](const std::string& webview_label, const std::string& script) {
+        return platform_.evaluate_script(webview_label, script);
+      }) {}
 
 Host::~Host() = default;
 
@@ -77,6 +81,7 @@ Result<void> Host::create_window(const WindowConfig& config) {
     return make_error("runtime error: " + created.error().message);
   }
   windows_.insert(config.label);
+  bridge::emit_window_created(events_, config.label);
 
   if (auto created = platform_.create_webview(config.label, webview_options_for(config)); !created) {
     platform_.destroy_window(config.label);
@@ -84,6 +89,7 @@ Result<void> Host::create_window(const WindowConfig& config) {
     return make_error("runtime error: " + created.error().message);
   }
   webview_windows_[config.label] = config.label;
+  bridge::emit_webview_created(events_, config.label);
   return {};
 }
 
@@ -105,6 +111,11 @@ window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
   options.browser_extensions = config.browser_extensions_enabled;
   options.theme = config.theme.value_or(Theme::light);
   options.navigation_hook = [this](const std::string& url) { return navigation_allowed(url); };
+  // A new document starts with an empty listener table: the records of the
+  // one it replaces would only pile up.
+  options.page_load_hook = [this, label = config.label](window::PageLoad load, const std::string&) {
+    if (load == window::PageLoad::started) bridge::on_page_load_started(events_, label);
+  };
   return options;
 }
 
@@ -116,6 +127,7 @@ bool Host::navigation_allowed(const std::string& url) {
 }
 
 void Host::on_window_event(const window::WindowEvent& event) {
+  bridge::emit_window_event(events_, event);
   switch (event.kind) {
     case window::WindowEvent::Kind::webview_closed:
       webview_windows_.erase(event.webview_label);
@@ -129,7 +141,7 @@ void Host::on_window_event(const window::WindowEvent& event) {
   }
 }
 
-bool Host::on_close_requested(const std::string&) { return true; }
+bool Host::on_close_requested(const std::string& window_label) { return events_.on_close_requested(window_label); }
 
 void Host::evaluate_in_webview(const std::string& webview_label, std::string script) {
   platform_.post([this, webview_label, script = std::move(script)] {
