@@ -84,8 +84,10 @@ Result<void> Host::create_window(const WindowConfig& config) {
   bridge::emit_window_created(events_, config.label);
 
   if (auto created = platform_.create_webview(config.label, webview_options_for(config)); !created) {
-    platform_.destroy_window(config.label);
+    // Forgotten first, so that its destruction does not read as the last
+    // window closing normally.
     windows_.erase(config.label);
+    platform_.destroy_window(config.label);
     return make_error("runtime error: " + created.error().message);
   }
   webview_windows_[config.label] = config.label;
