@@ -5,6 +5,7 @@
 #include "bridge/window_events.h"
 #include "builtin_groups.h"
 #include "fatal_error.h"
+#include "window/user_data_folder.h"
 
 namespace corvanel {
 
@@ -83,7 +84,8 @@ Result<void> Host::create_window(const WindowConfig& config) {
   windows_.insert(config.label);
   bridge::emit_window_created(events_, config.label);
 
-  if (auto created = platform_.create_webview(config.label, webview_options_for(config)); !created) {
+  auto created = create_webview(config);
+  if (!created) {
     // Forgotten first, so that its destruction does not read as the last
     // window closing normally.
     windows_.erase(config.label);
@@ -93,6 +95,14 @@ Result<void> Host::create_window(const WindowConfig& config) {
   webview_windows_[config.label] = config.label;
   bridge::emit_webview_created(events_, config.label);
   return {};
+}
+
+Result<void> Host::create_webview(const WindowConfig& config) {
+  auto options = webview_options_for(config);
+  auto folder = window::prepare_user_data_folder(context_.config.app_id);
+  if (!folder) return std::move(folder).error();
+  options.user_data_folder = std::move(*folder);
+  return platform_.create_webview(config.label, std::move(options));
 }
 
 window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
