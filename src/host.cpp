@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bridge/builtin_events.h"
 #include "bridge/window_events.h"
 #include "builtin_groups.h"
 #include "fatal_error.h"
@@ -23,7 +24,15 @@ Host::Host(HostBuilder builder, BuiltinContext context, window::Platform& platfo
       command_handler_(builder.command_handler()),
       events_([this](const std::string& webview_label, const std::string& script) {
         return platform_.evaluate_script(webview_label, script);
-      }) {}
+      }) {
+  // A platform that polls for size and position does so only while someone
+  // listens for them.
+  events_.watch_interest({std::string(bridge::builtin_event::resize), std::string(bridge::builtin_event::move)},
+                         [this](bool wanted) {
+                           bounds_events_wanted_ = wanted;
+                           for (const auto& label : windows_) platform_.set_bounds_events_wanted(label, wanted);
+                         });
+}
 
 Host::~Host() = default;
 
@@ -82,6 +91,7 @@ Result<void> Host::create_window(const WindowConfig& config) {
     return make_error("runtime error: " + created.error().message);
   }
   windows_.insert(config.label);
+  if (bounds_events_wanted_) platform_.set_bounds_events_wanted(config.label, true);
   bridge::emit_window_created(events_, config.label);
 
   auto created = create_webview(config);

@@ -74,6 +74,7 @@ class Host {
 
   // Loop thread only.
   std::set<std::string> windows_;
+  bool bounds_events_wanted_ = false;
   std::map<std::string, std::string> webview_windows_;  // web view label -> window label
 };
 

@@ -130,5 +130,27 @@ TEST_F(HostEventsTest, CreationEventsAndPageLoadsReachTheRouter) {
                                              R"({"label":"other"})"}));
 }
 
+TEST_F(HostEventsTest, WindowsArePolledForBoundsOnlyWhileSomeoneListens) {
+  run_with({
+      [&] {
+        const auto id = listen("main", bridge::builtin_event::resize, R"({"kind":"Any"})");
+        ASSERT_TRUE(host_->events().unlisten("main", bridge::builtin_event::resize, id).ok());
+        host_->events().listen_host(std::string(bridge::builtin_event::move), bridge::EventAddress::any(),
+                                    [](const bridge::HostEvent&) {});
+        WindowConfig third;
+        third.label = "third";
+        ASSERT_TRUE(host_->create_window(third).ok());
+      },
+  });
+  std::vector<std::string> polling;
+  for (const auto& op : platform_.operations())
+    if (op.starts_with("set_bounds_events_wanted")) polling.push_back(op);
+  EXPECT_EQ(polling, (std::vector<std::string>{
+                         "set_bounds_events_wanted main on", "set_bounds_events_wanted other on",
+                         "set_bounds_events_wanted main off", "set_bounds_events_wanted other off",
+                         "set_bounds_events_wanted main on", "set_bounds_events_wanted other on",
+                         "set_bounds_events_wanted third on"}));
+}
+
 }  // namespace
 }  // namespace corvanel
