@@ -5,6 +5,7 @@
 #include "bridge/builtin_events.h"
 #include "bridge/window_events.h"
 #include "builtin_groups.h"
+#include "content/local_content.h"
 #include "fatal_error.h"
 #include "window/user_data_folder.h"
 
@@ -109,6 +110,8 @@ Result<void> Host::create_window(const WindowConfig& config) {
 
 Result<void> Host::create_webview(const WindowConfig& config) {
   auto options = webview_options_for(config);
+  auto local = content::install_local_content(options, config.url, context_.assets, context_.config.security);
+  if (!local) return std::move(local).error();
   auto folder = window::prepare_user_data_folder(context_.config.app_id);
   if (!folder) return std::move(folder).error();
   options.user_data_folder = std::move(*folder);
@@ -138,6 +141,7 @@ window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
   options.page_load_hook = [this, label = config.label](window::PageLoad load, const std::string&) {
     if (load == window::PageLoad::started) bridge::on_page_load_started(events_, label);
   };
+  bridge_.install(options, config);
   return options;
 }
 

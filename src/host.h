@@ -14,6 +14,7 @@
 #include "builtin_context.h"
 #include "common/result.h"
 #include "host_builder.h"
+#include "host_bridge.h"
 #include "plugin.h"
 #include "window/platform.h"
 
@@ -71,6 +72,7 @@ class Host {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler command_handler_;
   bridge::EventRouter events_;
+  HostBridge bridge_{*this};
 
   // Loop thread only.
   std::set<std::string> windows_;
