@@ -10,6 +10,7 @@ packages=(
   libsimdjson-dev libbrotli-dev libssl-dev zlib1g-dev
   chromium xvfb xauth x11-apps imagemagick
   python3 unicode-data
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -81,7 +81,11 @@ Result<WebMessage> parse_web_message(std::string_view text) {
   json::Value* payload = nullptr;
   json::Value* options = nullptr;
   const json::Value* key = nullptr;
-  for (auto& [name, value] : root.as_object()) {
+  for (auto& member : root.as_object()) {
+    // References rather than a structured binding: clang 14 cannot capture
+    // one in the lambda below.
+    const auto& name = member.first;
+    auto& value = member.second;
     auto take = [&](auto*& slot) -> Result<void> {
       if (slot != nullptr) return duplicate_field(name);
       slot = &value;
