@@ -13,7 +13,7 @@ std::string_view project_relative(std::string_view file) {
 }  // namespace
 
 std::string format_fatal_error(std::string_view thread_name, std::string_view message,
-                               const std::source_location& where) {
+                               const SourceLocation& where) {
   std::string report = "thread '";
   report += thread_name;
   report += "' stopped with a fatal error at ";
@@ -26,7 +26,7 @@ std::string format_fatal_error(std::string_view thread_name, std::string_view me
 }
 
 void report_fatal_error(std::string_view thread_name, std::string_view message,
-                        const std::source_location& where) {
+                        const SourceLocation& where) {
   const std::string report = format_fatal_error(thread_name, message, where) + "\n";
   std::fwrite(report.data(), 1, report.size(), stderr);
   std::fflush(stderr);

@@ -11,12 +11,28 @@ namespace corvanel {
 
 inline constexpr int exit_status_failure = 101;
 
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// clang 14 (the fuzzing compiler) lacks the builtin that libstdc++'s
+// std::source_location needs; the older builtins give the same two facts.
+struct SourceLocation {
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) noexcept {
+    return SourceLocation{file, line};
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr unsigned line() const noexcept { return line_; }
+  const char* file_ = "";
+  unsigned line_ = 0;
+};
+#endif
+
 // The report's text, without the trailing newline.
 std::string format_fatal_error(std::string_view thread_name, std::string_view message,
-                               const std::source_location& where);
+                               const SourceLocation& where);
 
 // Writes the report to standard error.
 void report_fatal_error(std::string_view thread_name, std::string_view message,
-                        const std::source_location& where = std::source_location::current());
+                        const SourceLocation& where = SourceLocation::current());
 
 }  // namespace corvanel
