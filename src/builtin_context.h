@@ -9,6 +9,7 @@
 
 #include "app_config.h"
 #include "app_package.h"
+#include "commands/access_list.h"
 #include "common/result.h"
 #include "content/embedded_assets.h"
 
@@ -27,8 +28,7 @@ struct BuiltinContext {
   std::optional<std::vector<std::uint8_t>> app_icon;
   std::optional<RgbaImage> default_window_icon;
   content::EmbeddedAssets assets;  // the web files of frontend/, content/builtin_assets.h
-  // The resolved access list (`access_list`) belongs here, next to the
-  // access checks that define it.
+  commands::AccessList access_list;
   AppPattern pattern = BrownfieldPattern{};  // follows config.security.pattern
   std::optional<std::vector<std::string>> global_api_scripts;
 };
