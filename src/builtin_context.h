@@ -11,6 +11,7 @@
 #include "app_package.h"
 #include "commands/access_list.h"
 #include "common/result.h"
+#include "content/embedded_assets.h"
 
 namespace corvanel {
 
@@ -26,8 +27,7 @@ struct BuiltinContext {
   AppPackage package;
   std::optional<std::vector<std::uint8_t>> app_icon;
   std::optional<RgbaImage> default_window_icon;
-  // The embedded web files (`assets`) belong here, before the access list,
-  // next to the content scheme that defines them.
+  content::EmbeddedAssets assets;  // the web files of frontend/, content/builtin_assets.h
   commands::AccessList access_list;
   AppPattern pattern = BrownfieldPattern{};  // follows config.security.pattern
   std::optional<std::vector<std::string>> global_api_scripts;

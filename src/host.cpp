@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "bridge/builtin_events.h"
+#include "bridge/window_events.h"
 #include "builtin_groups.h"
+#include "content/local_content.h"
 #include "fatal_error.h"
 #include "window/user_data_folder.h"
 
@@ -19,7 +22,18 @@ Host::Host(HostBuilder builder, BuiltinContext context, window::Platform& platfo
       platform_(platform),
       invoke_key_(builder.invoke_key()),
       plugins_(builder.take_plugins()),
-      command_handler_(builder.command_handler()) {}
+      command_handler_(builder.command_handler()),
+      events_([this](const std::string& webview_label, const std::string& script) {
+        return platform_.evaluate_script(webview_label, script);
+      }) {
+  // A platform that polls for size and position does so only while someone
+  // listens for them.
+  events_.watch_interest({std::string(bridge::builtin_event::resize), std::string(bridge::builtin_event::move)},
+                         [this](bool wanted) {
+                           bounds_events_wanted_ = wanted;
+                           for (const auto& label : windows_) platform_.set_bounds_events_wanted(label, wanted);
+                         });
+}
 
 Host::~Host() = default;
 
@@ -79,6 +93,8 @@ Result<void> Host::create_window(const WindowConfig& config) {
     return make_error("runtime error: " + created.error().message);
   }
   windows_.insert(config.label);
+  if (bounds_events_wanted_) platform_.set_bounds_events_wanted(config.label, true);
+  bridge::emit_window_created(events_, config.label);
 
   auto created = create_webview(config);
   if (!created) {
@@ -89,11 +105,14 @@ Result<void> Host::create_window(const WindowConfig& config) {
     return make_error("runtime error: " + created.error().message);
   }
   webview_windows_[config.label] = config.label;
+  bridge::emit_webview_created(events_, config.label);
   return {};
 }
 
 Result<void> Host::create_webview(const WindowConfig& config) {
   auto options = webview_options_for(config);
+  auto local = content::install_local_content(options, config.url, context_.assets, context_.config.security);
+  if (!local) return std::move(local).error();
   auto folder = window::prepare_user_data_folder(context_.config.app_id);
   if (!folder) return std::move(folder).error();
   options.user_data_folder = std::move(*folder);
@@ -118,6 +137,11 @@ window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
   options.browser_extensions = config.browser_extensions_enabled;
   options.theme = config.theme.value_or(Theme::light);
   options.navigation_hook = [this](const std::string& url) { return navigation_allowed(url); };
+  // A new document starts with an empty listener table: the records of the
+  // one it replaces would only pile up.
+  options.page_load_hook = [this, label = config.label](window::PageLoad load, const std::string&) {
+    if (load == window::PageLoad::started) bridge::on_page_load_started(events_, label);
+  };
   bridge_.install(options, config);
   return options;
 }
@@ -130,6 +154,7 @@ bool Host::navigation_allowed(const std::string& url) {
 }
 
 void Host::on_window_event(const window::WindowEvent& event) {
+  bridge::emit_window_event(events_, event);
   switch (event.kind) {
     case window::WindowEvent::Kind::webview_closed:
       webview_windows_.erase(event.webview_label);
@@ -143,7 +168,7 @@ void Host::on_window_event(const window::WindowEvent& event) {
   }
 }
 
-bool Host::on_close_requested(const std::string&) { return true; }
+bool Host::on_close_requested(const std::string& window_label) { return events_.on_close_requested(window_label); }
 
 void Host::evaluate_in_webview(const std::string& webview_label, std::string script) {
   platform_.post([this, webview_label, script = std::move(script)] {

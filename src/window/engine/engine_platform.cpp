@@ -138,6 +138,19 @@ class EnginePlatform::Impl {
   std::size_t held_request_count() const { return router_ ? router_->held_count() : 0; }
   long engine_process_id() const { return process_ ? static_cast<long>(process_->pid()) : -1; }
 
+  void send_page_command(const std::string& webview_label, const std::string& method, const std::string& params,
+                         std::function<void(Result<std::string>)> done) {
+    auto* window = window_of_webview(webview_label);
+    if (window == nullptr || window->webview_closed || !connection_) {
+      done(make_error("the web view " + webview_label + " is gone"));
+      return;
+    }
+    connection_->send(window->session_id, method, params, [done = std::move(done)](const Reply& reply) {
+      if (!reply.ok()) return done(make_error(reply.error));
+      done(std::string(simdjson::minify(reply.result)));
+    });
+  }
+
  private:
   struct Window {
     WindowConfig config;
@@ -367,7 +380,9 @@ class EnginePlatform::Impl {
     }
     apply_settings(*session_id, opts);
 
-    auto found_window = call("", "Browser.getWindowForTarget", "{\"targetId\":" + json_text(target_id) + "}", until,
+    // Without a window id there are no bounds to poll; the web view works all
+    // the same.
+    (void)call("", "Browser.getWindowForTarget", "{\"targetId\":" + json_text(target_id) + "}", until,
                              [&](Element result) {
                                std::int64_t id = 0;
                                if (result["windowId"].get(id) == simdjson::SUCCESS) window->browser_window_id = id;
@@ -573,7 +588,6 @@ class EnginePlatform::Impl {
   void on_detached(const std::string& session_id) {
     auto* session = registry_.session(session_id);
     if (session == nullptr) return;
-    std::string target_id = session->target_id;
     auto frames = registry_.remove_session(session_id);
     if (router_) {
       for (const auto& frame : frames) router_->forget_frame(frame);
@@ -593,7 +607,6 @@ class EnginePlatform::Impl {
       report(window_event(WindowEvent::Kind::destroyed, window_label));
       return;
     }
-    (void)target_id;
   }
 
   void on_frame_navigated(std::string_view session, Element params) {
@@ -801,6 +814,10 @@ Result<void> EnginePlatform::evaluate_script(const std::string& webview_label, c
 }
 std::size_t EnginePlatform::held_request_count() const { return impl_->held_request_count(); }
 long EnginePlatform::engine_process_id() const { return impl_->engine_process_id(); }
+void EnginePlatform::send_page_command(const std::string& webview_label, const std::string& method,
+                                       const std::string& params, std::function<void(Result<std::string>)> done) {
+  impl_->send_page_command(webview_label, method, params, std::move(done));
+}
 
 std::unique_ptr<Platform> make_platform(EngineOptions options) {
   return std::make_unique<EnginePlatform>(std::move(options));
