@@ -46,6 +46,7 @@ Plugin* Host::find_plugin(std::string_view name) const {
 
 Result<int> Host::run() {
   for (auto& group : make_builtin_groups(*this)) plugins_.push_back(std::move(group));
+  for (const auto& plugin : plugins_) plugin->use_access_list(context_.access_list);
   if (auto initialized = initialize_plugins(); !initialized) return std::move(initialized).error();
 
   platform_.set_window_event_handlers({
