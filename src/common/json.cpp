@@ -19,13 +19,17 @@ Value convert(simdjson::dom::element element) {
     case element_type::DOUBLE: return Value(Number::of_double(element.get_double().value_unsafe()));
     case element_type::STRING: return Value(std::string(element.get_string().value_unsafe()));
     case element_type::ARRAY: {
+      // Copied out first: a range-for over value_unsafe() of the temporary
+      // result would read a dead object.
+      const simdjson::dom::array items = element.get_array().value_unsafe();
       Array array;
-      for (auto item : element.get_array().value_unsafe()) array.push_back(convert(item));
+      for (auto item : items) array.push_back(convert(item));
       return Value(std::move(array));
     }
     case element_type::OBJECT: {
+      const simdjson::dom::object fields = element.get_object().value_unsafe();
       Object object;
-      for (auto field : element.get_object().value_unsafe()) {
+      for (auto field : fields) {
         object.emplace_back(std::string(field.key), convert(field.value));
       }
       return Value(std::move(object));
