@@ -1,7 +1,22 @@
 #include "run.h"
 
+#include "bridge/invoke_key.h"
+#include "startup.h"
+#include "window/platform_factory.h"
+
 namespace corvanel {
 
-int run() { return 0; }
+int run() {
+  StartupSteps steps;
+  steps.make_invoke_key = []() -> Result<std::string> {
+    auto key = bridge::InvokeKey::generate();
+    if (!key) return std::move(key).error();
+    return key->text();
+  };
+  steps.configure_builder = [](HostBuilder&) {};
+  steps.build_context = [] { return build_builtin_context(); };
+  steps.make_platform = [] { return window::make_default_platform(); };
+  return run_startup(steps);
+}
 
 }  // namespace corvanel

@@ -19,15 +19,15 @@ Value convert(simdjson::dom::element element) {
     case element_type::DOUBLE: return Value(Number::of_double(element.get_double().value_unsafe()));
     case element_type::STRING: return Value(std::string(element.get_string().value_unsafe()));
     case element_type::ARRAY: {
-      // Copied out first: a range-for over value_unsafe() of the temporary
-      // result would read a dead object.
-      const simdjson::dom::array items = element.get_array().value_unsafe();
+      // Bound to a local first: ranging over value_unsafe() of the temporary
+      // result would read a destroyed object.
+      simdjson::dom::array items = element.get_array().value_unsafe();
       Array array;
       for (auto item : items) array.push_back(convert(item));
       return Value(std::move(array));
     }
     case element_type::OBJECT: {
-      const simdjson::dom::object fields = element.get_object().value_unsafe();
+      simdjson::dom::object fields = element.get_object().value_unsafe();
       Object object;
       for (auto field : fields) {
         object.emplace_back(std::string(field.key), convert(field.value));

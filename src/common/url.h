@@ -24,23 +24,37 @@ struct Url {
   std::optional<std::string> fragment;  // without '#'
 
   bool is_special() const;
-  // The host without IPv6 brackets (what a socket or a proxy flag wants).
+  // An opaque path ("mailto:x", "data:,y") rather than a list of segments.
+  // Parsed URLs have one exactly when they have no host and their path does
+  // not begin with '/'.
+  bool has_opaque_path() const;
+  // The host without IPv6 brackets (what a socket or a proxy flag wants);
+  // empty when there is no host.
   std::string host_name() const;
   // The port, or the scheme's default port when there is one.
   std::optional<std::uint16_t> port_or_default() const;
   // The serialized URL (the "href").
   std::string href() const;
   // The serialized origin: scheme "://" host [":" port] for http(s), ws(s)
-  // and ftp; "null" for every other scheme.
+  // and ftp; for blob, the origin of the http(s) URL it wraps; "null" for
+  // every other scheme.
   std::string origin() const;
 
   friend bool operator==(const Url&, const Url&) = default;
 };
 
 // Parses input, relative to base when given. The error names the failure.
+// Input is UTF-8; invalid sequences are read as U+FFFD.
 Result<Url> parse_url(std::string_view input, const Url* base = nullptr);
 
 // The default port of a special scheme, if it has one.
 std::optional<std::uint16_t> default_port(std::string_view scheme);
+
+// Failure texts of parse_url that callers may want to tell apart.
+namespace url_error {
+inline constexpr std::string_view relative_without_base = "relative URL without a base";
+inline constexpr std::string_view idna_unsupported =
+    "host needs IDNA mapping of non-ASCII characters, which is not supported";
+}  // namespace url_error
 
 }  // namespace corvanel

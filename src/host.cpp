@@ -1,0 +1,149 @@
+#include "host.h"
+
+#include <utility>
+
+#include "builtin_groups.h"
+#include "fatal_error.h"
+
+namespace corvanel {
+
+const std::vector<std::string>& Host::builtin_group_names() {
+  static const std::vector<std::string> names = {"path",      "event", "window", "webview", "app",
+                                                 "resources", "image", "menu",   "__BRIDGE_CHANNEL__"};
+  return names;
+}
+
+Host::Host(HostBuilder builder, BuiltinContext context, window::Platform& platform)
+    : context_(std::move(context)),
+      platform_(platform),
+      invoke_key_(builder.invoke_key()),
+      plugins_(builder.take_plugins()),
+      command_handler_(builder.command_handler()) {}
+
+Host::~Host() = default;
+
+Plugin* Host::find_plugin(std::string_view name) const {
+  for (const auto& plugin : plugins_) {
+    if (plugin->name() == name) return plugin.get();
+  }
+  return nullptr;
+}
+
+Result<int> Host::run() {
+  for (auto& group : make_builtin_groups(*this)) plugins_.push_back(std::move(group));
+  if (auto initialized = initialize_plugins(); !initialized) return std::move(initialized).error();
+
+  platform_.set_window_event_handlers({
+      [this](const window::WindowEvent& event) { on_window_event(event); },
+      [this](const std::string& label) { return on_close_requested(label); },
+  });
+  return platform_.run([this] { on_ready(); });
+}
+
+Result<void> Host::initialize_plugins() {
+  static const json::Value no_settings;
+  for (const auto& plugin : plugins_) {
+    const auto& settings = context_.config.plugin_settings;
+    const auto entry = settings.find(std::string(plugin->name()));
+    const json::Value& value = entry == settings.end() ? no_settings : entry->second;
+    if (auto initialized = plugin->initialize(value); !initialized) {
+      return make_error("failed to initialize plugin `" + std::string(plugin->name()) +
+                        "`: " + initialized.error().message);
+    }
+  }
+  return {};
+}
+
+void Host::on_ready() {
+  for (const auto& config : context_.config.windows) {
+    if (!config.create) continue;
+    if (auto created = create_window(config); !created) {
+      report_fatal_error("main", "Failed to setup app: " + created.error().message);
+      platform_.exit(exit_status_failure);
+      return;
+    }
+  }
+  // The embedded assets need no set-up and the application has no setup hook
+  // of its own.
+}
+
+Result<void> Host::create_window(const WindowConfig& config) {
+  window::Icon icon;
+  if (context_.default_window_icon) {
+    icon = {context_.default_window_icon->rgba, context_.default_window_icon->width,
+            context_.default_window_icon->height};
+  }
+  if (auto created = platform_.create_window(config, icon); !created) {
+    return make_error("runtime error: " + created.error().message);
+  }
+  windows_.insert(config.label);
+
+  if (auto created = platform_.create_webview(config.label, webview_options_for(config)); !created) {
+    // Forgotten first, so that its destruction does not read as the last
+    // window closing normally.
+    windows_.erase(config.label);
+    platform_.destroy_window(config.label);
+    return make_error("runtime error: " + created.error().message);
+  }
+  webview_windows_[config.label] = config.label;
+  return {};
+}
+
+window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
+  window::WebViewOptions options;
+  options.label = config.label;
+  options.url = config.url.value;
+  options.focused = config.focus;
+  options.transparent = config.transparent;
+  options.incognito = config.incognito;
+  options.zoom_hotkeys = config.zoom_hotkeys_enabled;
+  options.https_scheme = config.use_https_scheme;
+  options.javascript_disabled = config.javascript_disabled;
+  options.background_color = config.background_color;
+  options.drag_drop_handling = config.drag_drop_enabled;
+  options.user_agent = config.user_agent;
+  options.proxy = config.proxy_url;
+  options.additional_browser_args = config.additional_browser_args;
+  options.browser_extensions = config.browser_extensions_enabled;
+  options.theme = config.theme.value_or(Theme::light);
+  options.navigation_hook = [this](const std::string& url) { return navigation_allowed(url); };
+  return options;
+}
+
+bool Host::navigation_allowed(const std::string& url) {
+  for (const auto& plugin : plugins_) {
+    if (!plugin->allows_navigation(url)) return false;
+  }
+  return true;
+}
+
+void Host::on_window_event(const window::WindowEvent& event) {
+  switch (event.kind) {
+    case window::WindowEvent::Kind::webview_closed:
+      webview_windows_.erase(event.webview_label);
+      break;
+    case window::WindowEvent::Kind::destroyed:
+      std::erase_if(webview_windows_, [&](const auto& entry) { return entry.second == event.window_label; });
+      if (windows_.erase(event.window_label) > 0 && windows_.empty()) platform_.exit(0);
+      break;
+    default:
+      break;
+  }
+}
+
+bool Host::on_close_requested(const std::string&) { return true; }
+
+void Host::evaluate_in_webview(const std::string& webview_label, std::string script) {
+  platform_.post([this, webview_label, script = std::move(script)] {
+    if (webview_windows_.contains(webview_label)) (void)platform_.evaluate_script(webview_label, script);
+  });
+}
+
+bool Host::has_webview(const std::string& webview_label) const { return webview_windows_.contains(webview_label); }
+
+std::string Host::window_of_webview(const std::string& webview_label) const {
+  const auto found = webview_windows_.find(webview_label);
+  return found == webview_windows_.end() ? std::string() : found->second;
+}
+
+}  // namespace corvanel

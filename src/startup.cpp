@@ -1,0 +1,64 @@
+#include "startup.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "fatal_error.h"
+#include "host.h"
+#include "window/system/thread.h"
+
+namespace corvanel {
+namespace {
+
+// Builds the context on its own thread with a large stack, since the context
+// is one large value built from constants.
+std::optional<BuiltinContext> build_context_on_thread(const StartupSteps& steps, bool& thread_failed) {
+  std::optional<BuiltinContext> context;
+  auto joined = window::system::run_on_thread_and_join(context_thread_name, context_thread_stack_size, [&] {
+    auto built = steps.build_context();
+    if (!built) {
+      report_fatal_error(context_thread_name, built.error().message);
+      return;
+    }
+    context.emplace(std::move(*built));
+  });
+  if (!joined) {
+    report_fatal_error("main", "unable to create thread with 8MiB stack: " + joined.error().message);
+    thread_failed = true;
+  }
+  return context;
+}
+
+}  // namespace
+
+int run_startup(const StartupSteps& steps) {
+  auto builder = HostBuilder::create(steps.make_invoke_key);
+  if (!builder) {
+    report_fatal_error("main", builder.error().message);
+    return exit_status_failure;
+  }
+  if (steps.configure_builder) steps.configure_builder(*builder);
+
+  bool thread_failed = false;
+  auto context = build_context_on_thread(steps, thread_failed);
+  if (thread_failed) return exit_status_failure;
+  if (!context) {
+    std::fputs("the generated Context failed during its creation\n", stderr);
+    return exit_status_failure;
+  }
+
+  auto platform = steps.make_platform();
+  if (!platform) {
+    report_fatal_error("main", "error while running the application: " + platform.error().message);
+    return exit_status_failure;
+  }
+  Host host(std::move(*builder), std::move(*context), **platform);
+  auto status = host.run();
+  if (!status) {
+    report_fatal_error("main", "error while running the application: " + status.error().message);
+    return exit_status_failure;
+  }
+  return *status;
+}
+
+}  // namespace corvanel

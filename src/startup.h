@@ -1,0 +1,29 @@
+// The start-up sequence with its steps passed in, so that every failure path
+// can be exercised; run() passes the real ones.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "builtin_context.h"
+#include "host_builder.h"
+#include "window/platform.h"
+
+namespace corvanel {
+
+struct StartupSteps {
+  HostBuilder::InvokeKeySource make_invoke_key;
+  // Installs the application's plugins and command handler.
+  std::function<void(HostBuilder&)> configure_builder;
+  // Runs on the context thread.
+  std::function<Result<BuiltinContext>()> build_context;
+  std::function<Result<std::unique_ptr<window::Platform>>()> make_platform;
+};
+
+inline constexpr const char* context_thread_name = "generated context creation";
+inline constexpr std::size_t context_thread_stack_size = 8 * 1024 * 1024;
+
+// Returns the process exit status; failures are reported on standard error.
+int run_startup(const StartupSteps& steps);
+
+}  // namespace corvanel
