@@ -137,7 +137,23 @@ def scenario_window(display, arguments):
     check(status == 0, f"the loop ends with status 0 once the window is gone: {status}")
 
 
-SCENARIOS = {"window": scenario_window}
+def scenario_no_runtime(display, arguments):
+    """The executable as a whole on a machine without the web-view runtime:
+    the failure chain on standard error, status 101, no window left."""
+    program = Program(display, arguments.wine_run + [arguments.executable])
+    status = program.finish(timeout=60)
+    errors = program.process.stderr.read()
+    check(status == 101, f"exit status 101: {status}")
+    lines = [line for line in errors.splitlines() if line.strip()]
+    check(len(lines) == 2 and lines[0].startswith("thread 'main' stopped with a fatal error at "),
+          f"a fatal-error report of the main thread: {errors!r}")
+    chain = "Failed to setup app: runtime error: failed to create webview: WebView2 error: "
+    check(len(lines) == 2 and lines[1].startswith(chain) and lines[1].endswith(" (0x80070002)"),
+          f"the no-runtime chain with the file-not-found HRESULT: {errors!r}")
+    check(display.windows_named("Corvanel") == [], "no window is left")
+
+
+SCENARIOS = {"window": scenario_window, "no-runtime": scenario_no_runtime}
 
 
 def main():
