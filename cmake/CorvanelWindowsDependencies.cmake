@@ -32,14 +32,16 @@ endfunction()
 
 corvanel_debian_source(simdjson simdjson_source)
 add_library(corvanel_simdjson STATIC ${simdjson_source}/singleheader/simdjson.cpp)
-# Their code, their warnings: not ours to fix.
-target_compile_options(corvanel_simdjson PRIVATE -w)
+# Their code, their warnings: not ours to fix. The product is built for size;
+# the parser stays built for speed, since messages reach tens of megabytes.
+target_compile_options(corvanel_simdjson PRIVATE -w -O2)
 target_include_directories(corvanel_simdjson SYSTEM PUBLIC ${simdjson_source}/singleheader)
 add_library(simdjson::simdjson ALIAS corvanel_simdjson)
 
 corvanel_debian_source(brotli brotli_source)
 file(GLOB brotli_decoder_sources ${brotli_source}/c/common/*.c ${brotli_source}/c/dec/*.c)
 add_library(corvanel_brotlidec STATIC ${brotli_decoder_sources})
+target_compile_options(corvanel_brotlidec PRIVATE -O2)
 target_include_directories(corvanel_brotlidec SYSTEM PUBLIC ${brotli_source}/c/include)
 add_library(PkgConfig::BROTLIDEC ALIAS corvanel_brotlidec)
 

@@ -17,5 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Static runtime: no libstdc++, libgcc or winpthread DLLs to ship. The main
-# thread's stack reserve is 1 MiB (MinGW's default is 2 MiB).
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--stack,0x100000")
+# thread's stack reserve is 1 MiB (MinGW's default is 2 MiB). Unused code of
+# the static libraries is dropped section by section.
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--stack,0x100000 -Wl,--gc-sections")
