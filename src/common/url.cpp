@@ -1,7 +1,6 @@
 #include "common/url.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "common/percent_encoding.h"
@@ -108,7 +107,7 @@ std::string preprocess(std::string_view input) {
 
 // The URL while it is being parsed: the path as a list of segments (or an
 // opaque path), turned into Url::path at the end.
-struct Building {
+struct PartialUrl {
   Url url;
   std::vector<std::string> segments;
   bool opaque_path = false;
@@ -177,8 +176,8 @@ class Parser {
 
  private:
   int at(std::ptrdiff_t i) const {
-    return i >= 0 && static_cast<std::size_t>(i) < input_.size() ? static_cast<unsigned char>(input_[static_cast<std::size_t>(i)])
-                                                                  : eof;
+    if (i < 0 || static_cast<std::size_t>(i) >= input_.size()) return eof;
+    return static_cast<unsigned char>(input_[static_cast<std::size_t>(i)]);
   }
   // What follows the current byte.
   std::string_view remaining() const {
@@ -204,7 +203,7 @@ class Parser {
 
   std::string input_;
   const Url* base_;
-  Building b_;
+  PartialUrl b_;
   State state_ = State::scheme_start;
   std::ptrdiff_t pointer_ = 0;
   std::string buffer_;
@@ -537,7 +536,9 @@ Result<Url> Parser::run() {
         break;
 
       case State::fragment:
-        if (c != eof) percent_encode_byte_to(*b_.url.fragment, static_cast<unsigned char>(c), PercentEncodeSet::fragment);
+        if (c != eof) {
+          percent_encode_byte_to(*b_.url.fragment, static_cast<unsigned char>(c), PercentEncodeSet::fragment);
+        }
         break;
     }
   }

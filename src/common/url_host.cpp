@@ -91,14 +91,18 @@ bool ends_in_a_number(std::string_view domain) {
 }
 
 // Decodes a Punycode label (the part after "xn--") only to learn whether it
-// is well formed; the ASCII form is what the host keeps.
+// is well formed; the ASCII form is what the host keeps. Whether the decoded
+// code points are allowed in a domain would need the IDNA tables, so that is
+// not checked.
 bool is_valid_punycode(std::string_view text) {
   constexpr std::uint32_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
   constexpr std::uint32_t max_value = 0x7FFFFFFF;
   std::uint32_t n = 128, i = 0, bias = 72;
   std::uint32_t length = 0;
   std::size_t in = 0;
-  if (auto delimiter = text.rfind('-'); delimiter != std::string_view::npos && delimiter > 0) {
+  // A delimiter in first place is consumed too ("xn---abc"), as browsers'
+  // decoders do: refusing a host the web view accepts would break its pages.
+  if (auto delimiter = text.rfind('-'); delimiter != std::string_view::npos) {
     length = static_cast<std::uint32_t>(delimiter);
     in = delimiter + 1;
   }

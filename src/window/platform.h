@@ -86,6 +86,13 @@ class Platform {
   // destroys the window. Errors read "failed to create webview: ...".
   virtual Result<void> create_webview(const std::string& window_label, WebViewOptions options) = 0;
   virtual void destroy_window(const std::string& window_label) = 0;
+  // Whether anything listens for the window's resized and moved events. A
+  // backend that has to poll for them polls only while they are wanted;
+  // others may ignore this.
+  virtual void set_bounds_events_wanted(const std::string& window_label, bool wanted) {
+    (void)window_label;
+    (void)wanted;
+  }
 
   // Runs a script in the web view's current document. Fails only when the
   // web view is gone.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -33,7 +34,8 @@ bool has_non_ascii(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
     // An escaped byte above 0x7F decodes to non-ASCII in a host.
-    if (text[i] == '%' && i + 2 < text.size() && std::string_view("89abcdefABCDEF").find(text[i + 1]) != std::string_view::npos) {
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::string_view("89abcdefABCDEF").find(text[i + 1]) != std::string_view::npos) {
       return true;
     }
   }
@@ -210,6 +212,28 @@ TEST(Url, InvalidUtf8IsReadAsReplacementCharacters) {
   ASSERT_TRUE(url.ok()) << url.error().message;
   EXPECT_EQ(url->path, "/%EF%BF%BD|%EF%BF%BD|%EF%BF%BD%EF%BF%BD%EF%BF%BD|%EF%BF%BD");
   EXPECT_EQ(url->query, "%EF%BF%BD");
+}
+
+// Inputs of URL-significant bytes from a fixed seed: none may crash the
+// parser, and whatever parses must read back unchanged from its own href.
+TEST(Url, GeneratedInputsParseBackToThemselves) {
+  const std::string alphabet = "aZ09:/\\?#@[].%2eEf|C ^\t\x01\x7f\xc3\xa9\xff";
+  const char* schemes[] = {"", "http:", "file:", "sc:", "https://", "ws:", "file://", "sc://"};
+  std::mt19937 random(20261215);
+  int parsed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string input = schemes[random() % std::size(schemes)];
+    const std::size_t length = random() % 16;
+    for (std::size_t k = 0; k < length; ++k) input.push_back(alphabet[random() % alphabet.size()]);
+    auto url = parse_url(input);
+    if (!url) continue;
+    ++parsed;
+    auto again = parse_url(url->href());
+    ASSERT_TRUE(again.ok()) << "\"" << input << "\" gave " << url->href() << ": " << again.error().message;
+    EXPECT_EQ(again->href(), url->href()) << "\"" << input << "\"";
+    EXPECT_EQ(*again, *url) << "\"" << input << "\"";
+  }
+  EXPECT_GT(parsed, 1000);
 }
 
 TEST(PercentDecode, DecodesValidEscapesOnlyAndKeepsBytes) {

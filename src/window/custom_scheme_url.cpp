@@ -1,0 +1,37 @@
+#include "window/custom_scheme_url.h"
+
+namespace corvanel::window {
+
+std::string_view scheme_word(bool https_scheme) { return https_scheme ? "https" : "http"; }
+
+std::optional<std::string> to_custom_scheme_url(std::string_view url, std::string_view scheme_name,
+                                                bool https_scheme) {
+  std::string prefix = std::string(scheme_word(https_scheme)) + "://" + std::string(scheme_name) + ".";
+  if (!url.starts_with(prefix)) return std::nullopt;
+  return std::string(scheme_name) + "://" + std::string(url.substr(prefix.size()));
+}
+
+std::string to_engine_url(std::string_view url, const std::vector<std::string>& scheme_names,
+                          bool https_scheme) {
+  for (const auto& name : scheme_names) {
+    std::string prefix = name + "://";
+    if (url.starts_with(prefix)) {
+      return std::string(scheme_word(https_scheme)) + "://" + name + "." + std::string(url.substr(prefix.size()));
+    }
+  }
+  return std::string(url);
+}
+
+std::optional<std::string> custom_scheme_of(std::string_view url, const std::vector<std::string>& scheme_names,
+                                            bool https_scheme) {
+  std::string word = std::string(scheme_word(https_scheme)) + "://";
+  if (!url.starts_with(word)) return std::nullopt;
+  std::string_view rest = url.substr(word.size());
+  std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  for (const auto& name : scheme_names) {
+    if (host == name + ".localhost") return name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvanel::window

@@ -1,0 +1,31 @@
+// Custom schemes are served by the web view at "<word>://<name>.localhost",
+// where the word is "http" or "https" (useHttpsScheme); handlers and
+// configuration speak of "<name>://localhost". These convert between the two.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvanel::window {
+
+// "http" or "https".
+std::string_view scheme_word(bool https_scheme);
+
+// "http://bridge.localhost/a" -> "bridge://localhost/a" when the URL starts
+// with "<word>://<name>." for the given scheme name; nullopt otherwise.
+std::optional<std::string> to_custom_scheme_url(std::string_view url, std::string_view scheme_name,
+                                                bool https_scheme);
+
+// "bridge://localhost/a" -> "http://bridge.localhost/a" when the URL starts
+// with "<name>://" for one of the scheme names; the URL unchanged otherwise.
+std::string to_engine_url(std::string_view url, const std::vector<std::string>& scheme_names,
+                          bool https_scheme);
+
+// The scheme name whose engine host ("<name>.localhost") a URL addresses,
+// looking at the URL's host only.
+std::optional<std::string> custom_scheme_of(std::string_view url, const std::vector<std::string>& scheme_names,
+                                            bool https_scheme);
+
+}  // namespace corvanel::window

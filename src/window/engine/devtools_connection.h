@@ -1,0 +1,73 @@
+// Commands and events over the protocol pipe, on the loop thread: each
+// command gets an id and a callback for its reply; events go to the handler
+// with their session ("" for the browser's own session). Replies and events
+// are parsed where the reader left them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <simdjson.h>
+
+#include "common/result.h"
+#include "window/engine/devtools_message.h"
+#include "window/engine/devtools_pipe.h"
+
+namespace corvanel::window::engine {
+
+using Element = simdjson::dom::element;
+
+// A reply: its result object, or the protocol's error message. The element
+// lives only while the callback runs.
+struct Reply {
+  Element result;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+using ReplyCallback = std::function<void(const Reply&)>;
+using EventHandler = std::function<void(std::string_view session, std::string_view method, Element params)>;
+
+class DevToolsConnection {
+ public:
+  explicit DevToolsConnection(std::unique_ptr<DevToolsPipeWriter> writer) : writer_(std::move(writer)) {}
+
+  void set_event_handler(EventHandler handler) { on_event_ = std::move(handler); }
+
+  // Sends a command; params is a JSON object text ("{}" when none). The
+  // callback (if any) runs on the loop thread with the reply; when the
+  // engine has gone it runs at once with an error.
+  void send(std::string_view session, std::string_view method, std::string_view params, ReplyCallback callback = {});
+  // Sends a message that the caller wrote whole, up to the point where the
+  // id goes; used for large bodies to avoid writing them twice.
+  void send_prepared(std::string_view session, std::string_view method, std::string params,
+                     ReplyCallback callback = {});
+
+  // Parses and routes one message. Malformed ones are logged and dropped.
+  void dispatch(const DevToolsMessage& message);
+
+  // Fails every waiting command: the engine has gone.
+  void fail_all(std::string_view reason);
+  void close();
+  std::size_t pending_count() const { return pending_.size(); }
+
+ private:
+  std::unique_ptr<simdjson::dom::parser> take_parser();
+  void give_back(std::unique_ptr<simdjson::dom::parser> parser, std::size_t message_size);
+
+  std::unique_ptr<DevToolsPipeWriter> writer_;
+  EventHandler on_event_;
+  std::uint64_t next_id_ = 1;
+  std::unordered_map<std::uint64_t, ReplyCallback> pending_;
+  // One parser per nesting level: a callback may wait for further replies,
+  // which are parsed while its own message is still in use.
+  std::vector<std::unique_ptr<simdjson::dom::parser>> parsers_;
+  bool closed_ = false;
+};
+
+}  // namespace corvanel::window::engine

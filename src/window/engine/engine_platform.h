@@ -1,0 +1,44 @@
+// The engine layer: the platform seam implemented by a Chromium process
+// driven over its protocol pipe. One engine process serves every window of
+// the platform; each window's web view is one of its pages (the app window,
+// or a page of its own when headless). Limits: docs/engine-layer.md.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "window/engine/engine_options.h"
+#include "window/platform.h"
+
+namespace corvanel::window::engine {
+
+class EnginePlatform : public Platform {
+ public:
+  explicit EnginePlatform(EngineOptions options);
+  ~EnginePlatform() override;
+
+  int run(std::function<void()> on_ready) override;
+  void exit(int code) override;
+  void post(std::function<void()> task) override;
+  void set_window_event_handlers(WindowEventHandlers handlers) override;
+  Result<void> create_window(const WindowConfig& config, const Icon& icon) override;
+  Result<void> create_webview(const std::string& window_label, WebViewOptions options) override;
+  void destroy_window(const std::string& window_label) override;
+  void set_bounds_events_wanted(const std::string& window_label, bool wanted) override;
+  Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
+
+  // For tests and benchmarks, on the loop thread.
+  // Requests paused for a handler whose answer has not been applied yet.
+  std::size_t held_request_count() const;
+  // The engine's process id, or -1 when none runs.
+  long engine_process_id() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The backend for this build, as the program starts it.
+std::unique_ptr<Platform> make_platform(EngineOptions options);
+
+}  // namespace corvanel::window::engine

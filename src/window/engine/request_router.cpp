@@ -1,0 +1,256 @@
+#include "window/engine/request_router.h"
+
+#include <atomic>
+
+#include "common/json.h"
+#include "common/log.h"
+#include "window/custom_scheme_url.h"
+#include "window/engine/base64.h"
+
+namespace corvanel::window::engine {
+namespace {
+
+constexpr std::string_view log_target = "corvanel::engine";
+
+std::vector<std::string> scheme_names(const WebViewOptions& options) {
+  std::vector<std::string> names;
+  for (const auto& [name, handler] : options.custom_schemes) names.push_back(name);
+  return names;
+}
+
+std::string_view string_or(Element element, std::string_view key, std::string_view fallback = {}) {
+  std::string_view value;
+  if (element[key].get(value) != simdjson::SUCCESS) return fallback;
+  return value;
+}
+
+void append_pattern(std::string& out, std::string_view url_pattern, std::string_view resource_type = {}) {
+  if (out.back() != '[') out += ',';
+  out += "{\"urlPattern\":";
+  json::quote_to(out, url_pattern);
+  if (!resource_type.empty()) {
+    out += ",\"resourceType\":";
+    json::quote_to(out, resource_type);
+  }
+  out += ",\"requestStage\":\"Request\"}";
+}
+
+}  // namespace
+
+RequestRouter::RequestRouter(DevToolsConnection& connection, std::shared_ptr<LoopHandle> loop,
+                             const std::map<std::string, SchemeHandler>& intercepted_origins)
+    : connection_(connection), loop_(std::move(loop)), intercepted_origins_(intercepted_origins) {}
+
+std::string RequestRouter::fetch_patterns(const std::vector<const WebViewOptions*>& webviews) const {
+  std::string out = "{\"patterns\":[";
+  std::vector<std::string> seen;
+  auto add_once = [&](std::string pattern) {
+    for (const auto& known : seen) {
+      if (known == pattern) return;
+    }
+    append_pattern(out, pattern);
+    seen.push_back(std::move(pattern));
+  };
+  for (const auto* options : webviews) {
+    for (const auto& name : scheme_names(*options)) {
+      add_once(std::string(scheme_word(options->https_scheme)) + "://" + name + ".localhost/*");
+    }
+  }
+  for (const auto& [origin, handler] : intercepted_origins_) add_once(origin + "/*");
+  // Every document, so that the navigation hook is asked before it loads.
+  append_pattern(out, "*", "Document");
+  out += "]}";
+  return out;
+}
+
+Result<http::Request> RequestRouter::convert(Element request) {
+  http::Request converted;
+  std::string_view method;
+  std::string_view url;
+  if (request["method"].get(method) != simdjson::SUCCESS || method.empty()) return make_error("request without a method");
+  if (request["url"].get(url) != simdjson::SUCCESS || url.empty()) return make_error("request without a URL");
+  converted.method = std::string(method);
+  converted.uri = std::string(url);
+
+  simdjson::dom::object headers;
+  if (request["headers"].get(headers) == simdjson::SUCCESS) {
+    for (auto field : headers) {
+      std::string_view value;
+      if (field.value.get(value) != simdjson::SUCCESS) return make_error("header value is not a string");
+      // The engine joins repeated headers with newlines.
+      std::size_t start = 0;
+      for (;;) {
+        auto end = value.find('\n', start);
+        converted.headers.append(std::string(field.key), std::string(value.substr(start, end - start)));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+      }
+    }
+  }
+
+  bool has_body = false;
+  if (request["hasPostData"].get(has_body) != simdjson::SUCCESS) has_body = false;
+  if (has_body) {
+    simdjson::dom::array entries;
+    if (request["postDataEntries"].get(entries) != simdjson::SUCCESS) {
+      return make_error("the request body was not handed over");
+    }
+    for (auto entry : entries) {
+      std::string_view bytes;
+      if (entry["bytes"].get(bytes) != simdjson::SUCCESS) {
+        // An entry without bytes is a file or blob the engine did not read.
+        return make_error("the request body was not handed over");
+      }
+      if (!append_base64_decoded(converted.body, bytes)) return make_error("the request body is not valid Base64");
+    }
+  }
+  return converted;
+}
+
+void RequestRouter::on_request_paused(Element params, const WebViewRoute* route) {
+  std::string request_id(string_or(params, "requestId"));
+  if (request_id.empty()) return;
+  Element request;
+  if (params["request"].get(request) != simdjson::SUCCESS) {
+    fail(request_id, "Failed");
+    return;
+  }
+  std::string frame_id(string_or(params, "frameId"));
+  std::string_view url = string_or(request, "url");
+  std::string_view resource_type = string_or(params, "resourceType");
+
+  if (route != nullptr && resource_type == "Document" && frame_id == route->main_frame_id &&
+      route->options->navigation_hook) {
+    std::string target(url);
+    target += string_or(request, "urlFragment");
+    if (!route->options->navigation_hook(target)) {
+      fail(request_id, "Aborted");
+      return;
+    }
+  }
+
+  const SchemeHandler* handler = nullptr;
+  bool custom_scheme = false;
+  if (route != nullptr) {
+    const auto& options = *route->options;
+    if (auto scheme = custom_scheme_of(url, scheme_names(options), options.https_scheme)) {
+      handler = &options.custom_schemes.at(*scheme);
+      custom_scheme = true;
+    }
+  }
+  if (handler == nullptr) {
+    for (const auto& [origin, origin_handler] : intercepted_origins_) {
+      if (url.starts_with(origin) && (url.size() == origin.size() || url[origin.size()] == '/')) {
+        handler = &origin_handler;
+      }
+    }
+  }
+  if (handler == nullptr) {
+    // A custom-scheme host that no web view serves must not reach the
+    // network: *.localhost resolves to this machine.
+    if (url.find(".localhost") != std::string_view::npos &&
+        (url.starts_with("http://") || url.starts_with("https://"))) {
+      auto host_end = url.find_first_of("/?#", url.find("://") + 3);
+      if (url.substr(0, host_end).ends_with(".localhost")) {
+        fail(request_id, "BlockedByClient");
+        return;
+      }
+    }
+    proceed(request_id);
+    return;
+  }
+
+  auto converted = convert(request);
+  if (!converted) {
+    log::record(log::Level::warn, log_target, "request not converted: " + converted.error().message);
+    http::Response bad;
+    bad.status = 400;
+    fulfill(request_id, bad);
+    return;
+  }
+  if (custom_scheme) {
+    const auto& options = *route->options;
+    for (const auto& [name, scheme_handler] : options.custom_schemes) {
+      if (&scheme_handler == handler) {
+        converted->uri = *to_custom_scheme_url(converted->uri, name, options.https_scheme);
+      }
+    }
+  }
+  hold_and_dispatch(std::move(request_id), std::move(frame_id), std::move(*converted), *handler);
+}
+
+void RequestRouter::hold_and_dispatch(std::string request_id, std::string frame_id, http::Request request,
+                                      const SchemeHandler& handler) {
+  held_.emplace(request_id, Held{std::move(frame_id)});
+  auto used = std::make_shared<std::atomic<bool>>(false);
+  http::Responder respond = [this, loop = loop_, request_id, used](http::Response response) {
+    if (used->exchange(true)) return;
+    loop->post([this, request_id, response = std::move(response)]() mutable { answer(request_id, std::move(response)); });
+  };
+  handler(std::move(request), std::move(respond));
+}
+
+void RequestRouter::answer(const std::string& request_id, http::Response response) {
+  auto found = held_.find(request_id);
+  if (found == held_.end()) return;  // its page has gone
+  held_.erase(found);
+  fulfill(request_id, response);
+}
+
+void RequestRouter::fulfill(const std::string& request_id, const http::Response& response) {
+  std::string params;
+  params.reserve(256 + response.body.size() / 3 * 4 + 4);
+  params += "{\"requestId\":";
+  json::quote_to(params, request_id);
+  params += ",\"responseCode\":" + std::to_string(response.status);
+  params += ",\"responsePhrase\":";
+  json::quote_to(params, http::reason_phrase(response.status));
+  params += ",\"responseHeaders\":[";
+  bool first = true;
+  for (const auto& [name, value] : response.headers.entries()) {
+    if (!first) params += ',';
+    first = false;
+    params += "{\"name\":";
+    json::quote_to(params, name);
+    params += ",\"value\":";
+    json::quote_to(params, value);
+    params += '}';
+  }
+  params += ']';
+  if (!response.body.empty()) {
+    params += ",\"body\":\"";
+    append_base64(params, response.body);
+    params += '"';
+  }
+  params += '}';
+  connection_.send_prepared("", "Fetch.fulfillRequest", std::move(params), [this, request_id](const Reply& reply) {
+    // A header the engine will not take would leave the page waiting for
+    // ever; the request fails instead.
+    if (!reply.ok() && reply.error.find("Invalid InterceptionId") == std::string::npos) {
+      log::record(log::Level::warn, log_target, "answer refused by the engine: " + reply.error);
+      fail(request_id, "Failed");
+    }
+  });
+}
+
+void RequestRouter::fail(const std::string& request_id, std::string_view reason) {
+  std::string params = "{\"requestId\":";
+  json::quote_to(params, request_id);
+  params += ",\"errorReason\":";
+  json::quote_to(params, reason);
+  params += '}';
+  connection_.send("", "Fetch.failRequest", params, [](const Reply&) {});
+}
+
+void RequestRouter::proceed(const std::string& request_id) {
+  std::string params = "{\"requestId\":";
+  json::quote_to(params, request_id);
+  params += '}';
+  connection_.send("", "Fetch.continueRequest", params, [](const Reply&) {});
+}
+
+void RequestRouter::forget_frame(std::string_view frame_id) {
+  std::erase_if(held_, [&](const auto& entry) { return entry.second.frame_id == frame_id; });
+}
+
+}  // namespace corvanel::window::engine

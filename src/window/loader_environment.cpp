@@ -1,0 +1,17 @@
+#include "window/loader_environment.h"
+
+namespace corvanel::window {
+
+LoaderOverrides read_loader_overrides(const system::Environment& environment) {
+  LoaderOverrides overrides;
+  if (auto folder = environment(browser_executable_folder_variable)) overrides.browser_executable_folder = *folder;
+  if (auto folder = environment(user_data_folder_variable)) overrides.user_data_folder = *folder;
+  return overrides;
+}
+
+std::filesystem::path effective_user_data_folder(const std::filesystem::path& host_folder,
+                                                 const LoaderOverrides& overrides) {
+  return overrides.user_data_folder.value_or(host_folder);
+}
+
+}  // namespace corvanel::window

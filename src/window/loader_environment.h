@@ -1,0 +1,29 @@
+// The web-view loader's environment overrides. The loader, not the host,
+// honours them, so a backend applies them when it starts its engine.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "window/system/environment.h"
+
+namespace corvanel::window {
+
+inline constexpr std::string_view browser_executable_folder_variable = "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+inline constexpr std::string_view user_data_folder_variable = "WEBVIEW2_USER_DATA_FOLDER";
+
+struct LoaderOverrides {
+  // Use the engine in this folder instead of the installed one.
+  std::optional<std::filesystem::path> browser_executable_folder;
+  // Use this folder instead of the user-data folder the host passes.
+  std::optional<std::filesystem::path> user_data_folder;
+};
+
+LoaderOverrides read_loader_overrides(const system::Environment& environment);
+
+// The user-data folder the engine is started with.
+std::filesystem::path effective_user_data_folder(const std::filesystem::path& host_folder,
+                                                 const LoaderOverrides& overrides);
+
+}  // namespace corvanel::window

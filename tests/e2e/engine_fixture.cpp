@@ -1,0 +1,337 @@
+#include "engine_fixture.h"
+
+#include <cstdlib>
+#include <future>
+
+#include "window/user_data_folder.h"
+
+namespace corvanel::e2e {
+namespace {
+
+constexpr std::string_view eval_prefix = "\x01" "eval:";
+
+struct Engine {
+  std::unique_ptr<window::engine::EnginePlatform> platform;
+  std::thread loop;
+  std::optional<int> exit_code;
+  PageStore local;
+  PageStore remote;
+  std::filesystem::path profile;
+  std::mutex views_mutex;
+  std::map<std::string, View*> views;  // window label -> view
+};
+
+Engine& engine() {
+  static Engine instance;
+  return instance;
+}
+
+std::string path_of(std::string_view uri) {
+  auto scheme_end = uri.find("://");
+  if (scheme_end == std::string_view::npos) return "/";
+  auto path_start = uri.find('/', scheme_end + 3);
+  if (path_start == std::string_view::npos) return "/";
+  auto path = uri.substr(path_start);
+  return std::string(path.substr(0, path.find_first_of("?#")));
+}
+
+}  // namespace
+
+std::string page(std::string_view body, std::string_view script) {
+  std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><title>test</title></head><body>";
+  html += body;
+  if (!script.empty()) {
+    html += "<script>";
+    html += script;
+    html += "</script>";
+  }
+  html += "</body></html>";
+  return html;
+}
+
+// ---- PageStore -------------------------------------------------------------------
+
+void PageStore::put(std::string path, std::string body, std::string content_type) {
+  std::lock_guard lock(mutex_);
+  documents_[std::move(path)] = {std::move(content_type), std::move(body)};
+}
+
+void PageStore::clear() {
+  std::lock_guard lock(mutex_);
+  documents_.clear();
+}
+
+http::Response PageStore::respond(std::string_view uri) const {
+  http::Response response;
+  std::lock_guard lock(mutex_);
+  auto found = documents_.find(path_of(uri));
+  if (found == documents_.end()) {
+    response.status = 404;
+    response.headers.append("Content-Type", "text/plain");
+    response.body = http::to_bytes("not found");
+    return response;
+  }
+  response.headers.append("Content-Type", found->second.first);
+  response.body = http::to_bytes(found->second.second);
+  return response;
+}
+
+// ---- View ----------------------------------------------------------------------------
+
+template <typename T, typename Match>
+std::optional<T> View::wait_in(const std::vector<T>& records, Match match, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  std::optional<T> found;
+  changed_.wait_for(lock, timeout, [&] {
+    for (const auto& record : records) {
+      if (match(record)) {
+        found = record;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+Result<json::Value> View::eval(const std::string& expression, std::chrono::milliseconds timeout) {
+  std::string id;
+  {
+    std::lock_guard lock(mutex_);
+    id = std::to_string(next_eval_++);
+  }
+  std::string script = "(async () => { let report; try { report = { ok: true, value: await (0, eval)(" +
+                       json::quote(expression) +
+                       ") }; } catch (e) { report = { ok: false, error: String(e) }; } "
+                       "window.chrome.webview.postMessage(" +
+                       json::quote(std::string(eval_prefix) + id + ":") + " + JSON.stringify(report)); })();";
+  run(script);
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, timeout, [&] { return results_.contains(id); })) {
+    return make_error("no result in time for: " + expression);
+  }
+  auto report = json::parse(results_.at(id));
+  if (!report) return report.error();
+  const auto* ok = report->find("ok");
+  if (ok == nullptr || !ok->is_bool() || !ok->as_bool()) {
+    const auto* error = report->find("error");
+    return make_error(error && error->is_string() ? error->as_string() : "failed");
+  }
+  const auto* value = report->find("value");
+  return value ? *value : json::Value();
+}
+
+void View::run(const std::string& script) {
+  EngineEnvironment::on_loop([&] {
+    auto evaluated = EngineEnvironment::platform().evaluate_script(label_, script);
+    if (!evaluated) ADD_FAILURE() << evaluated.error().message;
+  });
+}
+
+std::optional<WebMessage> View::wait_for_message(const std::function<bool(const WebMessage&)>& match,
+                                                 std::chrono::milliseconds timeout) {
+  return wait_in(messages_, match, timeout);
+}
+
+std::optional<http::Request> View::wait_for_ipc(const std::function<bool(const http::Request&)>& match,
+                                                std::chrono::milliseconds timeout) {
+  return wait_in(ipc_requests_, match, timeout);
+}
+
+std::optional<PageLoadRecord> View::wait_for_load(window::PageLoad event, std::string_view url,
+                                                  std::chrono::milliseconds timeout) {
+  return wait_in(loads_, [&](const PageLoadRecord& r) { return r.event == event && r.url == url; }, timeout);
+}
+
+std::optional<window::WindowEvent> View::wait_for_event(window::WindowEvent::Kind kind,
+                                                        std::chrono::milliseconds timeout) {
+  return wait_in(events_, [&](const window::WindowEvent& e) { return e.kind == kind; }, timeout);
+}
+
+std::vector<WebMessage> View::messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+std::vector<PageLoadRecord> View::loads() const {
+  std::lock_guard lock(mutex_);
+  return loads_;
+}
+
+void View::record_message(std::string source_url, std::string text) {
+  {
+    std::lock_guard lock(mutex_);
+    if (text.starts_with(eval_prefix)) {
+      auto rest = std::string_view(text).substr(eval_prefix.size());
+      auto colon = rest.find(':');
+      results_[std::string(rest.substr(0, colon))] = std::string(rest.substr(colon + 1));
+    } else {
+      messages_.push_back({std::move(source_url), std::move(text)});
+    }
+  }
+  changed_.notify_all();
+}
+
+void View::record_ipc(const http::Request& request) {
+  {
+    std::lock_guard lock(mutex_);
+    ipc_requests_.push_back(request);
+  }
+  changed_.notify_all();
+}
+
+void View::record_load(window::PageLoad event, std::string url) {
+  {
+    std::lock_guard lock(mutex_);
+    loads_.push_back({event, std::move(url)});
+  }
+  changed_.notify_all();
+}
+
+void View::record_event(const window::WindowEvent& event) {
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+  }
+  changed_.notify_all();
+}
+
+// ---- EngineEnvironment -------------------------------------------------------------------
+
+void EngineEnvironment::SetUp() {
+  auto& e = engine();
+  char folder[] = "/tmp/corvanel-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  e.profile = folder;
+
+  window::engine::EngineOptions options;
+  options.headless = true;
+  if (const char* log = std::getenv("CORVANEL_ENGINE_LOG")) options.engine_log = log;
+  options.intercepted_origins[std::string(remote_origin)] = [](http::Request request, http::Responder respond) {
+    respond(engine().remote.respond(request.uri));
+  };
+  e.platform = std::make_unique<window::engine::EnginePlatform>(std::move(options));
+  e.platform->set_window_event_handlers(window::WindowEventHandlers{
+      .on_event =
+          [](const window::WindowEvent& event) {
+            std::lock_guard lock(engine().views_mutex);
+            if (auto found = engine().views.find(event.window_label); found != engine().views.end()) {
+              found->second->record_event(event);
+            }
+          },
+      .on_close_requested = [](const std::string&) { return true; },
+  });
+  std::promise<void> ready;
+  auto started = ready.get_future();
+  e.loop = std::thread([&e, &ready] { e.exit_code = e.platform->run([&ready] { ready.set_value(); }); });
+  ASSERT_EQ(started.wait_for(30s), std::future_status::ready) << "the platform's loop did not start";
+}
+
+void EngineEnvironment::TearDown() {
+  auto& e = engine();
+  if (!e.platform) return;
+  e.platform->exit(0);
+  e.loop.join();
+  EXPECT_EQ(e.exit_code, 0);
+  e.platform.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(e.profile, ignored);
+}
+
+window::engine::EnginePlatform& EngineEnvironment::platform() { return *engine().platform; }
+PageStore& EngineEnvironment::local_pages() { return engine().local; }
+PageStore& EngineEnvironment::remote_pages() { return engine().remote; }
+const std::filesystem::path& EngineEnvironment::profile_folder() { return engine().profile; }
+
+void EngineEnvironment::on_loop(const std::function<void()>& task) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  platform().post([&task, done] {
+    task();
+    done->set_value();
+  });
+  if (finished.wait_for(60s) != std::future_status::ready) {
+    ADD_FAILURE() << "the loop thread did not run the task";
+    std::abort();  // the task refers to the caller's frame
+  }
+}
+
+void EngineEnvironment::route_events_to(View* view) {
+  std::lock_guard lock(engine().views_mutex);
+  engine().views[view->label()] = view;
+}
+
+void EngineEnvironment::stop_routing_events_to(View* view) {
+  std::lock_guard lock(engine().views_mutex);
+  engine().views.erase(view->label());
+}
+
+// ---- EngineTest -------------------------------------------------------------------------------
+
+window::WebViewOptions EngineTest::default_options(View& view) {
+  window::WebViewOptions options;
+  options.label = view.label();
+  options.user_data_folder = EngineEnvironment::profile_folder();
+  options.custom_schemes["bridge"] = [](http::Request request, http::Responder respond) {
+    respond(EngineEnvironment::local_pages().respond(request.uri));
+  };
+  options.custom_schemes["ipc"] = [&view](http::Request request, http::Responder respond) {
+    view.record_ipc(request);
+    http::Response response;
+    response.headers.append("Access-Control-Allow-Origin", "*");
+    response.body = http::to_bytes("ok");
+    respond(std::move(response));
+  };
+  options.web_message_handler = [&view](const std::string& source, std::string message) {
+    view.record_message(source, std::move(message));
+  };
+  options.navigation_hook = [](const std::string&) { return true; };
+  options.page_load_hook = [&view](window::PageLoad event, const std::string& url) { view.record_load(event, url); };
+  return options;
+}
+
+View& EngineTest::open(const std::string& url,
+                       const std::function<void(View&, window::WebViewOptions&)>& customize) {
+  static int next = 1;
+  auto& view = *views_.emplace_back(std::make_unique<View>("view" + std::to_string(next++)));
+  EngineEnvironment::route_events_to(&view);
+  auto options = default_options(view);
+  options.url = url;
+  if (customize) customize(view, options);
+  on_loop([&] {
+    WindowConfig config;
+    config.label = view.label();
+    config.title = "Corvanel";
+    auto window = platform().create_window(config, {});
+    if (!window) {
+      ADD_FAILURE() << window.error().message;
+      return;
+    }
+    auto webview = platform().create_webview(view.label(), std::move(options));
+    if (!webview) {
+      ADD_FAILURE() << webview.error().message;
+      platform().destroy_window(view.label());
+    }
+  });
+  return view;
+}
+
+void EngineTest::close(View& view) {
+  on_loop([&] { platform().destroy_window(view.label()); });
+  EngineEnvironment::stop_routing_events_to(&view);
+}
+
+void EngineTest::TearDown() {
+  for (auto& view : views_) close(*view);
+  views_.clear();
+  EngineEnvironment::local_pages().clear();
+  EngineEnvironment::remote_pages().clear();
+}
+
+}  // namespace corvanel::e2e
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new corvanel::e2e::EngineEnvironment());
+  return RUN_ALL_TESTS();
+}

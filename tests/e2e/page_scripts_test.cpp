@@ -1,0 +1,70 @@
+// Document-creation scripts reach every document before its own scripts, at
+// the local origin and at the remote one, in the main frame and in a
+// cross-origin frame.
+#include "engine_fixture.h"
+
+namespace corvanel::e2e {
+namespace {
+
+// Reports, from a document's own first script, what the scripts before it
+// left behind.
+constexpr const char* report_script = R"JS(
+  window.chrome.webview.postMessage(JSON.stringify({
+    where: location.href,
+    order: (window.__order || []).concat(['page']),
+    ipc: typeof (window.ipc && window.ipc.postMessage),
+    ipcFrozen: Object.isFrozen(window.ipc),
+    ipcFixed: (() => { try { window.ipc = 1; } catch (e) {} return typeof window.ipc; })(),
+  }));
+)JS";
+
+void add_ordered_scripts(View&, window::WebViewOptions& options) {
+  options.initialization_scripts.push_back({"window.__order = ['first'];", false});
+  options.initialization_scripts.push_back({"window.__order.push('second');", true});
+}
+
+std::string expected_report(std::string_view url) {
+  return R"({"where":")" + std::string(url) +
+         R"(","order":["first","second","page"],"ipc":"function","ipcFrozen":true,"ipcFixed":"object"})";
+}
+
+TEST_F(EngineTest, ScriptsRunBeforeThePagesOwnInMainAndCrossOriginFrames) {
+  struct Case {
+    const char* name;
+    std::string main_url;
+    std::string frame_url;
+  };
+  const Case cases[] = {
+      {"local page, remote frame", "http://bridge.localhost/scripts.html", "https://remote.test/frame.html"},
+      {"remote page, local frame", "https://remote.test/app/scripts.html", "http://bridge.localhost/frame.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto frame_tag = "<iframe src=\"" + c.frame_url + "\"></iframe>";
+    serve_local("/scripts.html", page(frame_tag, report_script));
+    serve_remote("/app/scripts.html", page(frame_tag, report_script));
+    serve_local("/frame.html", page("", report_script));
+    serve_remote("/frame.html", page("", report_script));
+
+    auto& view = open(c.main_url, add_ordered_scripts);
+    auto main = view.wait_for_message([&](const WebMessage& m) { return m.source_url == c.main_url; });
+    auto frame = view.wait_for_message([&](const WebMessage& m) { return m.source_url == c.frame_url; });
+    ASSERT_TRUE(main && frame);
+    EXPECT_EQ(main->text, expected_report(c.main_url));
+    EXPECT_EQ(frame->text, expected_report(c.frame_url));
+  }
+}
+
+TEST_F(EngineTest, ScriptsFollowANavigationToAnotherOrigin) {
+  serve_local("/index.html", page("local"));
+  serve_remote("/elsewhere.html", page("remote", report_script));
+  auto& view = open("bridge://localhost/index.html", add_ordered_scripts);
+  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, "http://bridge.localhost/index.html"));
+  view.run("location.href = 'https://remote.test/elsewhere.html';");
+  auto report = view.wait_for_message([](const WebMessage& m) { return m.source_url == "https://remote.test/elsewhere.html"; });
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->text, expected_report("https://remote.test/elsewhere.html"));
+}
+
+}  // namespace
+}  // namespace corvanel::e2e
