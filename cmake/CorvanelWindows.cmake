@@ -13,3 +13,14 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 # Windows 10 API level; everything newer is looked up at run time.
 add_compile_definitions(WINVER=0x0A00 _WIN32_WINNT=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# Unit tests that do not run in the Windows build, each with its reason.
+set(CORVANEL_UNIT_TESTS_NOT_ON_WINDOWS
+  # The Linux rules of the user-data folder (XDG base directories) and of the
+  # UI language (POSIX locale variables), and the Linux text of a file-system
+  # error. The Windows build asks the known folder and the UI language
+  # instead: tests/windows/system_test.cpp.
+  UserDataFolder.FollowsTheDataHomeRules
+  UserDataFolder.IsCreatedWithParentsAndReused
+  Language.FromTheLocaleEnvironment
+)
