@@ -13,6 +13,7 @@
 #include "builtin_context.h"
 #include "common/result.h"
 #include "host_builder.h"
+#include "host_bridge.h"
 #include "plugin.h"
 #include "window/platform.h"
 
@@ -57,6 +58,7 @@ class Host {
   void on_ready();
   void on_window_event(const window::WindowEvent& event);
   bool on_close_requested(const std::string& window_label);
+  Result<void> create_webview(const WindowConfig& config);
   window::WebViewOptions webview_options_for(const WindowConfig& config);
   bool navigation_allowed(const std::string& url);
 
@@ -65,6 +67,7 @@ class Host {
   std::string invoke_key_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler command_handler_;
+  HostBridge bridge_{*this};
 
   // Loop thread only.
   std::set<std::string> windows_;

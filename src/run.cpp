@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include "bridge/invoke_key.h"
+#include "commands/app_command_handler.h"
 #include "startup.h"
 #include "window/platform_factory.h"
 
@@ -13,7 +14,9 @@ int run() {
     if (!key) return std::move(key).error();
     return key->text();
   };
-  steps.configure_builder = [](HostBuilder&) {};
+  steps.configure_builder = [](HostBuilder& builder) {
+    builder.set_command_handler(commands::AppCommandHandler{});
+  };
   steps.build_context = [] { return build_builtin_context(); };
   steps.make_platform = [] { return window::make_default_platform(); };
   return run_startup(steps);

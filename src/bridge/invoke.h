@@ -2,6 +2,7 @@
 // view it arrived on, and the responder that answers it once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,28 +45,34 @@ struct InvokeResponse {
   static InvokeResponse error(json::Value value) { return {false, JsonText{}, std::move(value)}; }
 };
 
-// Answers one call, at most once, from any thread. Dropping it unanswered
-// sends nothing: the page's promise stays pending.
+// Answers one call, at most once, from any thread. Copies share one state, so
+// only the first respond() of any copy delivers. Dropping every copy
+// unanswered sends nothing: the page's promise stays pending.
 class InvokeResponder {
  public:
   using Deliver = std::function<void(InvokeResponse)>;
 
   InvokeResponder() = default;
-  explicit InvokeResponder(Deliver deliver) : deliver_(std::make_shared<Deliver>(std::move(deliver))) {}
+  explicit InvokeResponder(Deliver deliver) : state_(std::make_shared<State>(std::move(deliver))) {}
 
   void respond(InvokeResponse response) {
-    if (auto deliver = std::exchange(deliver_, nullptr)) (*deliver)(std::move(response));
+    if (!state_ || state_->used.exchange(true)) return;
+    Deliver deliver = std::move(state_->deliver);
+    if (deliver) deliver(std::move(response));
   }
   void resolve_json(std::string json_text) { respond(InvokeResponse::ok(JsonText{std::move(json_text)})); }
   void resolve_bytes(http::Bytes bytes) { respond(InvokeResponse::ok(std::move(bytes))); }
   void reject(json::Value value) { respond(InvokeResponse::error(std::move(value))); }
 
-  bool answered() const { return !deliver_; }
+  bool answered() const { return !state_ || state_->used.load(); }
 
  private:
-  // Shared so that a responder can be copied into std::function; only the
-  // first respond() delivers.
-  std::shared_ptr<Deliver> deliver_;
+  struct State {
+    explicit State(Deliver d) : deliver(std::move(d)) {}
+    std::atomic<bool> used{false};
+    Deliver deliver;
+  };
+  std::shared_ptr<State> state_;
 };
 
 // The web view a call arrived on. Labels come from the receiving web view,

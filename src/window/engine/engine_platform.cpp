@@ -168,6 +168,9 @@ class EnginePlatform::Impl {
     }
     auto arguments = build_browser_arguments(options);
     if (!arguments) return arguments.error();
+    if (!options_.headless && !environment("DISPLAY") && !environment("WAYLAND_DISPLAY")) {
+      return make_error("engine error: there is no display to show the window on (DISPLAY is not set)");
+    }
     LaunchSettings settings;
     settings.headless = options_.headless;
     settings.user_data_folder = effective_user_data_folder(options.user_data_folder, overrides);

@@ -1,0 +1,87 @@
+// Deliveries of results and streamed messages to page-side callback slots,
+// with the queue that holds what is too large to write into a script until
+// the page fetches it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "bridge/invoke.h"
+#include "bridge/script_runner.h"
+#include "common/result.h"
+
+namespace corvanel::bridge {
+
+// Direct delivery only below these sizes; anything larger is queued.
+inline constexpr std::size_t max_direct_json_length = 8192;
+inline constexpr std::size_t max_direct_bytes_length = 1024;
+
+inline constexpr std::string_view channel_prefix = "__CHANNEL__:";
+inline constexpr std::string_view invalid_channel_string_text = "invalid channel string";
+inline constexpr std::string_view invalid_channel_id_text = "invalid channel ID";
+
+// Bodies waiting for the page's channel-data fetch, each fetched once, and
+// only by the web view it was sent to: data ids are a counter, so another web
+// view could otherwise guess them.
+class ChannelDataQueue {
+ public:
+  // Stores the body under the next data id. When the counter has wrapped, ids
+  // still waiting in the queue are skipped rather than overwritten.
+  std::uint32_t push(InvokeResponseBody body, std::string webview_label);
+  // Removes and returns the body of that id when that web view owns it.
+  std::optional<InvokeResponseBody> take(std::uint32_t id, std::string_view webview_label);
+  std::size_t size() const;
+
+  // Where the next id is drawn from (tests of the wrap).
+  void set_next_id(std::uint32_t id) { next_id_.store(id); }
+
+ private:
+  mutable std::mutex mutex_;
+  struct Entry {
+    InvokeResponseBody body;
+    std::string webview_label;
+  };
+  std::unordered_map<std::uint32_t, Entry> entries_;
+  std::atomic<std::uint32_t> next_id_{0};
+};
+
+// The queue that the host's channel-data fetcher serves, for the whole run.
+ChannelDataQueue& process_channel_data_queue();
+
+// Hands a result to the callback slot of id: directly when small, else through
+// the queue and a fetch that the page makes. json text must be valid JSON.
+void send_on_callback_channel(ChannelDataQueue& queue, const ScriptRunner& run, const std::string& webview_label,
+                              std::uint32_t id, InvokeResponseBody body);
+
+// A page-side receiver that a page passed to a command as "__CHANNEL__:<id>".
+// Messages carry indexes so that the page can order them; closing sends the
+// end record with the number of messages sent. Sends may come from any thread.
+class PageChannel {
+ public:
+  // run runs scripts in the web view of that label, which holds the receiver.
+  PageChannel(std::uint32_t id, std::string webview_label, ScriptRunner run,
+              ChannelDataQueue& queue = process_channel_data_queue())
+      : id_(id), webview_label_(std::move(webview_label)), run_(std::move(run)), queue_(&queue) {}
+
+  std::uint32_t id() const { return id_; }
+  void send(InvokeResponseBody body);
+  void close();
+
+ private:
+  std::uint32_t id_;
+  std::string webview_label_;
+  ScriptRunner run_;
+  ChannelDataQueue* queue_;
+  std::atomic<std::uint32_t> next_index_{0};
+};
+
+// The slot id of a channel argument's text, or "invalid channel string" /
+// "invalid channel ID".
+Result<std::uint32_t> parse_channel_argument(std::string_view text);
+
+}  // namespace corvanel::bridge

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "bridge/channel.h"
+#include "bridge/channel_plugin.h"
+
+namespace corvanel::bridge {
+namespace {
+
+TEST(ChannelDataQueue, EachBodyIsTakenOnceByItsOwnWebView) {
+  ChannelDataQueue queue;
+  const auto first = queue.push(JsonText{"1"}, "main");
+  const auto second = queue.push(http::Bytes{2}, "main");
+  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(second, 1u);
+  EXPECT_FALSE(queue.take(first, "other"));
+  ASSERT_TRUE(queue.take(first, "main"));
+  EXPECT_FALSE(queue.take(first, "main"));
+  EXPECT_EQ(std::get<http::Bytes>(*queue.take(second, "main")), http::Bytes{2});
+  EXPECT_EQ(queue.size(), 0u);
+}
+
+TEST(ChannelDataQueue, WrappedCounterSkipsIdsStillWaiting) {
+  ChannelDataQueue queue;
+  queue.set_next_id(0);
+  queue.push(JsonText{"kept"}, "main");  // id 0 stays unfetched
+  queue.set_next_id(4294967295u);
+  EXPECT_EQ(queue.push(JsonText{"last"}, "main"), 4294967295u);
+  EXPECT_EQ(queue.push(JsonText{"wrapped"}, "main"), 1u);
+  EXPECT_EQ(std::get<JsonText>(*queue.take(0, "main")).text, "kept");
+}
+
+TEST(ChannelDataQueue, ConcurrentPushesGetDistinctIds) {
+  ChannelDataQueue queue;
+  std::vector<std::vector<std::uint32_t>> ids(4);
+  std::vector<std::thread> threads;
+  for (auto& mine : ids) {
+    threads.emplace_back([&queue, &mine] {
+      for (int i = 0; i < 1000; ++i) mine.push_back(queue.push(JsonText{"x"}, "main"));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<std::uint32_t> all;
+  for (const auto& mine : ids) all.insert(mine.begin(), mine.end());
+  EXPECT_EQ(all.size(), 4000u);
+  EXPECT_EQ(queue.size(), 4000u);
+}
+
+TEST(PageChannel, MessagesCarryIndexesAndTheEndRecordCountsThem) {
+  ChannelDataQueue queue;
+  std::vector<std::string> scripts;
+  PageChannel channel(9, "main", [&](std::string script) { scripts.push_back(std::move(script)); }, queue);
+  channel.send(JsonText{R"({"n":0})"});
+  channel.send(http::Bytes{1, 2});
+  channel.send(JsonText{std::string(8192, ' ')});
+  channel.close();
+  ASSERT_EQ(scripts.size(), 4u);
+  EXPECT_EQ(scripts[0], R"(window['_9']({ message: {"n":0}, index: 0 }))");
+  EXPECT_EQ(scripts[1], "window['_9']({ message: new Uint8Array([1,2]).buffer, index: 1 })");
+  EXPECT_EQ(scripts[2],
+            "window.__BRIDGE_INTERNALS__.invoke(\"plugin:__BRIDGE_CHANNEL__|fetch\", null, { headers: { "
+            "\"Bridge-Channel-Id\": \"0\" } }).then(function (response) { window['_9']({ message: response, index: 2 "
+            "}) }).catch(console.error)");
+  EXPECT_EQ(scripts[3], "window['_9']({ end: true, index: 3 })");
+  EXPECT_EQ(queue.size(), 1u);
+}
+
+TEST(PageChannel, ArgumentText) {
+  EXPECT_EQ(*parse_channel_argument("__CHANNEL__:42"), 42u);
+  EXPECT_EQ(*parse_channel_argument("__CHANNEL__:+42"), 42u);
+  EXPECT_EQ(parse_channel_argument("__channel__:42").error().message, "invalid channel string");
+  EXPECT_EQ(parse_channel_argument("42").error().message, "invalid channel string");
+  EXPECT_EQ(parse_channel_argument("__CHANNEL__:").error().message, "invalid channel ID");
+  EXPECT_EQ(parse_channel_argument("__CHANNEL__:4294967296").error().message, "invalid channel ID");
+  EXPECT_EQ(parse_channel_argument("__CHANNEL__:-1").error().message, "invalid channel ID");
+}
+
+TEST(ChannelPlugin, FetchAnswersOnceWithTheStoredBody) {
+  ChannelDataQueue queue;
+  ChannelPlugin plugin(queue);
+  const auto id = queue.push(http::Bytes{5, 6}, "main");
+  auto fetch = [&](std::optional<std::string> header, std::string command = "fetch") {
+    auto response = std::make_shared<std::optional<InvokeResponse>>();
+    Invoke invoke;
+    invoke.request.command = std::move(command);
+    if (header) invoke.request.headers.append("bridge-channel-id", *header);
+    invoke.webview = {"main", "main"};
+    invoke.responder = InvokeResponder([response](InvokeResponse r) { *response = std::move(r); });
+    const bool taken = plugin.handle(invoke);
+    return std::make_pair(taken, *response);
+  };
+  auto [taken, first] = fetch(std::to_string(id));
+  ASSERT_TRUE(taken && first && first->success);
+  EXPECT_EQ(std::get<http::Bytes>(first->body), (http::Bytes{5, 6}));
+  EXPECT_EQ(json::write(fetch(std::to_string(id)).second->failure), R"("data not found")");
+  EXPECT_EQ(json::write(fetch(std::nullopt).second->failure), R"("missing channel id header")");
+  EXPECT_EQ(json::write(fetch("x").second->failure), R"("missing channel id header")");
+  EXPECT_FALSE(fetch("0", "other").first);
+}
+
+}  // namespace
+}  // namespace corvanel::bridge

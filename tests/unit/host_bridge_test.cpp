@@ -1,0 +1,89 @@
+#include "host_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "bridge/embedded_scripts.h"
+#include "bridge/script_set.h"
+#include "commands/app_command_handler.h"
+#include "host.h"
+#include "window/fake/recording_platform.h"
+
+namespace corvanel {
+namespace {
+
+const std::string key(20, 'k');
+
+// The host with one window "main", the greet handler, and a task that runs
+// on the loop once the window exists.
+void run_host_with(window::RecordingPlatform& platform, const std::function<void(window::RecordingPlatform&)>& task) {
+  auto builder = std::move(*HostBuilder::create([] { return Result<std::string>(key); }));
+  builder.set_command_handler(commands::AppCommandHandler{});
+  auto context = std::move(*build_builtin_context());
+  WindowConfig main;
+  main.label = "main";
+  context.config.windows = {main};
+  platform.keep_running_until_exit(true);
+  platform.post([&] { task(platform); });
+  Host host(std::move(builder), std::move(context), platform);
+  ASSERT_TRUE(host.run().ok());
+}
+
+http::Request greet_request(std::string invoke_key) {
+  http::Request request;
+  request.method = "POST";
+  request.uri = "ipc://localhost/greet";
+  request.headers.append("Content-Type", "application/json");
+  request.headers.append("Origin", "https://app.corvanel.example");
+  request.headers.append("Bridge-Callback", "1");
+  request.headers.append("Bridge-Error", "2");
+  request.headers.append("Bridge-Invoke-Key", std::move(invoke_key));
+  request.body = http::to_bytes(R"({"name":"World"})");
+  return request;
+}
+
+TEST(HostBridge, EveryWebViewGetsTheScriptsTheSchemeAndTheMessageHandler) {
+  window::RecordingPlatform platform;
+  std::vector<std::string> scripts;
+  std::optional<http::Response> answered;
+  bool wrong_key_answered = false;
+  run_host_with(platform, [&](window::RecordingPlatform& p) {
+    const window::WebViewOptions* options = p.webview_options("main");
+    ASSERT_NE(options, nullptr);
+    for (const auto& script : options->initialization_scripts) {
+      EXPECT_TRUE(script.main_frame_only);
+      scripts.push_back(script.source);
+    }
+    ASSERT_TRUE(options->custom_schemes.contains("ipc"));
+    const auto& ipc = options->custom_schemes.at("ipc");
+    ipc(greet_request(key), [&](http::Response r) { answered = std::move(r); });
+    ipc(greet_request("wrong"), [&](http::Response) { wrong_key_answered = true; });
+    options->web_message_handler(
+        "https://app.corvanel.example/app/index.html",
+        R"({"cmd":"plugin:path|basename","callback":5,"error":6,"payload":{},)"
+        R"("options":{"customProtocolIpcBlocked":true},"__BRIDGE_INVOKE_KEY__":")" + key + R"("})");
+    p.post([&p] { p.exit(0); });  // after the answer's script has run
+  });
+
+  // Bridge scripts first, then the page scripts of the groups that have one:
+  // path, then window.
+  ASSERT_EQ(scripts.size(), 6u);
+  EXPECT_EQ(scripts[0], bridge::scripts::bootstrap);
+  EXPECT_NE(scripts[1].find("JSON.parse('\"" + key + "\"')"), std::string::npos);
+  EXPECT_EQ(scripts[4], bridge::wrap_plugin_script(bridge::path_plugin_script()));
+  EXPECT_EQ(scripts[5], bridge::wrap_plugin_script(bridge::drag_region_plugin_script()));
+
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->headers.get("Bridge-Response"), "ok");
+  EXPECT_EQ(std::string(answered->body.begin(), answered->body.end()),
+            R"("Hello, World! You've been greeted from Native!")");
+  EXPECT_FALSE(wrong_key_answered);
+
+  const auto evaluated = platform.scripts_for("main");
+  ASSERT_EQ(evaluated.size(), 1u);
+  EXPECT_NE(evaluated[0].find(R"(window["_6"]("Command basename not found"))"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvanel
