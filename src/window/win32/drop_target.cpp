@@ -81,6 +81,7 @@ std::vector<std::string> dropped_paths(IDataObject* data) {
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
       const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+      if (length == 0) continue;  // an empty list may still count one name
       std::wstring path(length + 1, L'\0');
       DragQueryFileW(drop, i, path.data(), length + 1);
       path.resize(length);

@@ -14,6 +14,10 @@
 
 namespace corvanel::window::win32 {
 
+// COM objects end through Release(), never through a pointer to the
+// interface, so the interface needs no virtual destructor.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class DropTarget final : public IDropTarget {
  public:
   // Positions are reported in client coordinates of the container.
@@ -37,6 +41,7 @@ class DropTarget final : public IDropTarget {
   std::function<void(WindowEvent)> emit_;
   bool has_files_ = false;
 };
+#pragma GCC diagnostic pop
 
 // The file paths a drag carries, in UTF-8; empty for anything but files.
 std::vector<std::string> dropped_paths(IDataObject* data);
