@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "build_settings.h"
+#include "commands/builtin_access_list.h"
+#include "content/builtin_assets.h"
 #include "default_window_icon.h"
 
 namespace corvanel {
@@ -89,7 +91,10 @@ Result<BuiltinContext> build_builtin_context() {
   package.description = std::string(package_description);
   package.module_name = std::string(product_name);
 
-  // The access list and the embedded assets are filled in here.
+  Result<commands::AccessList> access_list = commands::build_builtin_access_list();
+  if (!access_list) return std::move(access_list).error();
+  context.access_list = std::move(*access_list);
+  context.assets = content::builtin_assets();
 
   context.app_icon.reset();
   const auto pixels = default_window_icon_pixels();

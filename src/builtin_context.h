@@ -9,7 +9,9 @@
 
 #include "app_config.h"
 #include "app_package.h"
+#include "commands/access_list.h"
 #include "common/result.h"
+#include "content/embedded_assets.h"
 
 namespace corvanel {
 
@@ -25,9 +27,8 @@ struct BuiltinContext {
   AppPackage package;
   std::optional<std::vector<std::uint8_t>> app_icon;
   std::optional<RgbaImage> default_window_icon;
-  // The embedded web files (`assets`) and the resolved access list
-  // (`access_list`) belong here, in that order, next to the content scheme
-  // and the access checks that define them.
+  content::EmbeddedAssets assets;  // the web files of frontend/, content/builtin_assets.h
+  commands::AccessList access_list;
   AppPattern pattern = BrownfieldPattern{};  // follows config.security.pattern
   std::optional<std::vector<std::string>> global_api_scripts;
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "builtin_groups.h"
+#include "content/local_content.h"
 #include "fatal_error.h"
 #include "window/user_data_folder.h"
 
@@ -93,6 +94,8 @@ Result<void> Host::create_window(const WindowConfig& config) {
 
 Result<void> Host::create_webview(const WindowConfig& config) {
   auto options = webview_options_for(config);
+  auto local = content::install_local_content(options, config.url, context_.assets, context_.config.security);
+  if (!local) return std::move(local).error();
   auto folder = window::prepare_user_data_folder(context_.config.app_id);
   if (!folder) return std::move(folder).error();
   options.user_data_folder = std::move(*folder);

@@ -138,6 +138,19 @@ class EnginePlatform::Impl {
   std::size_t held_request_count() const { return router_ ? router_->held_count() : 0; }
   long engine_process_id() const { return process_ ? static_cast<long>(process_->pid()) : -1; }
 
+  void send_page_command(const std::string& webview_label, const std::string& method, const std::string& params,
+                         std::function<void(Result<std::string>)> done) {
+    auto* window = window_of_webview(webview_label);
+    if (window == nullptr || window->webview_closed || !connection_) {
+      done(make_error("the web view " + webview_label + " is gone"));
+      return;
+    }
+    connection_->send(window->session_id, method, params, [done = std::move(done)](const Reply& reply) {
+      if (!reply.ok()) return done(make_error(reply.error));
+      done(std::string(simdjson::minify(reply.result)));
+    });
+  }
+
  private:
   struct Window {
     WindowConfig config;
@@ -801,6 +814,10 @@ Result<void> EnginePlatform::evaluate_script(const std::string& webview_label, c
 }
 std::size_t EnginePlatform::held_request_count() const { return impl_->held_request_count(); }
 long EnginePlatform::engine_process_id() const { return impl_->engine_process_id(); }
+void EnginePlatform::send_page_command(const std::string& webview_label, const std::string& method,
+                                       const std::string& params, std::function<void(Result<std::string>)> done) {
+  impl_->send_page_command(webview_label, method, params, std::move(done));
+}
 
 std::unique_ptr<Platform> make_platform(EngineOptions options) {
   return std::make_unique<EnginePlatform>(std::move(options));

@@ -32,6 +32,11 @@ class EnginePlatform : public Platform {
   std::size_t held_request_count() const;
   // The engine's process id, or -1 when none runs.
   long engine_process_id() const;
+  // Sends a protocol command to the web view's page (screenshots, trusted
+  // key presses); done gets the result object as JSON text, on the loop
+  // thread.
+  void send_page_command(const std::string& webview_label, const std::string& method, const std::string& params,
+                         std::function<void(Result<std::string>)> done);
 
  private:
   class Impl;

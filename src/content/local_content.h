@@ -1,0 +1,20 @@
+// What a web view gets of the local content: its first address (an
+// application path loads from the local origin) and the `bridge` scheme that
+// serves the embedded files, answering with the window's own origin.
+#pragma once
+
+#include "app_config.h"
+#include "common/result.h"
+#include "content/embedded_assets.h"
+#include "window/webview_options.h"
+#include "window_config.h"
+
+namespace corvanel::content {
+
+// Sets options.url from the window's address and registers the `bridge`
+// scheme in options.custom_schemes. Fails only for an application path that
+// would leave the local origin ("//host/x" joins to another host).
+Result<void> install_local_content(window::WebViewOptions& options, const WindowUrl& url,
+                                   const EmbeddedAssets& assets, const SecurityConfig& security);
+
+}  // namespace corvanel::content
