@@ -45,6 +45,17 @@ target_compile_options(corvanel_brotlidec PRIVATE -O2)
 target_include_directories(corvanel_brotlidec SYSTEM PUBLIC ${brotli_source}/c/include)
 add_library(PkgConfig::BROTLIDEC ALIAS corvanel_brotlidec)
 
+# The encoder only for the tests, which compress asset tables of their own.
+file(GLOB brotli_encoder_sources ${brotli_source}/c/enc/*.c)
+add_library(corvanel_brotlienc STATIC EXCLUDE_FROM_ALL ${brotli_encoder_sources})
+target_compile_options(corvanel_brotlienc PRIVATE -w -O2)
+target_link_libraries(corvanel_brotlienc PUBLIC corvanel_brotlidec)
+add_library(PkgConfig::BROTLIENC ALIAS corvanel_brotlienc)
+# OpenSSL has no Windows build here: nothing of the program uses it, only the
+# Linux build's generator and a unit test (see CorvanelWindows.cmake).
+add_library(corvanel_no_openssl INTERFACE)
+add_library(OpenSSL::Crypto ALIAS corvanel_no_openssl)
+
 if(CORVANEL_BUILD_TESTS)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

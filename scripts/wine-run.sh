@@ -16,7 +16,8 @@ if [ "${1:-}" != --prefix ] || [ $# -lt 3 ]; then
   echo "usage: $0 --prefix DIR (PROGRAM [ARGS...] | --display | --stop)" >&2
   exit 2
 fi
-export WINEPREFIX="$2"
+export WINEPREFIX
+WINEPREFIX=$(realpath -m "$2")
 shift 2
 
 wine=$(command -v wine64 || true)
