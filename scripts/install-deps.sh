@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsimdjson-dev libbrotli-dev libssl-dev zlib1g-dev
   chromium xvfb xauth x11-apps imagemagick
-  python3
+  python3 unicode-data
   # The Windows build: cross-compiler, resources, Wine, and what its tests
   # read and drive the executable with.
   g++-mingw-w64-x86-64-posix wine64 icoutils python3-pefile

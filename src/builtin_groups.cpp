@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bridge/channel_plugin.h"
+#include "bridge/event_plugin.h"
 #include "bridge/names.h"
 #include "bridge/script_set.h"
 #include "host.h"
@@ -28,11 +29,13 @@ class EmptyGroup : public Plugin {
 
 }  // namespace
 
-std::vector<std::unique_ptr<Plugin>> make_builtin_groups(Host&) {
+std::vector<std::unique_ptr<Plugin>> make_builtin_groups(Host& host) {
   std::vector<std::unique_ptr<Plugin>> groups;
   for (const auto& name : Host::builtin_group_names()) {
     if (name == bridge::channel_plugin_name) {
       groups.push_back(std::make_unique<bridge::ChannelPlugin>());
+    } else if (name == "event") {
+      groups.push_back(std::make_unique<bridge::EventPlugin>(host.events()));
     } else if (name == "path") {
       groups.push_back(std::make_unique<EmptyGroup>(name, bridge::path_plugin_script()));
     } else if (name == "window") {
