@@ -11,6 +11,7 @@ import argparse
 import os
 import queue
 import re
+import signal
 import subprocess
 import sys
 import threading
@@ -50,8 +51,9 @@ class Program:
     """A Windows program under Wine whose standard output is read line by line."""
 
     def __init__(self, display, command):
+        # A session of its own, so that ending it ends Wine's process too.
         self.process = subprocess.Popen(command, env=display.environment, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+                                        stderr=subprocess.PIPE, text=True, start_new_session=True)
         self.lines = queue.Queue()
         self.seen = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -87,7 +89,7 @@ class Program:
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            self.process.kill()
+            os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
             return None
 
@@ -153,7 +155,27 @@ def scenario_no_runtime(display, arguments):
     check(display.windows_named("Corvanel") == [], "no window is left")
 
 
-SCENARIOS = {"window": scenario_window, "no-runtime": scenario_no_runtime}
+def scenario_close_rule(display, arguments):
+    """An X close request goes through the host's close-request rule: kept
+    while the page listens for it at the window, the event reaching the page;
+    let through once the listener is gone."""
+    probe = Program(display, arguments.wine_run + [arguments.host_probe])
+    check(probe.expect(r"listening", timeout=60) is not None, "a page listener for the close request")
+    window = wait_for_window(display, "Corvanel")
+    check(window is not None, "the main window titled Corvanel")
+    if window is None:
+        probe.finish(1)
+        return
+    display.run(["wmctrl", "-i", "-c", window])
+    check(probe.expect(r"page got close-requested") is not None, "the close-requested event reaches the page")
+    check(probe.quiet_for(r"loop ended .*", 2), "the window stays open")
+    check(display.windows_named("Corvanel") != [], "the window is still shown")
+    display.run(["wmctrl", "-i", "-c", window])
+    check(probe.expect(r"loop ended 0") is not None, "without a listener the close goes through; the loop ends with 0")
+    check(probe.finish() == 0, "the probe ends with status 0")
+
+
+SCENARIOS = {"window": scenario_window, "close-rule": scenario_close_rule, "no-runtime": scenario_no_runtime}
 
 
 def main():
@@ -162,6 +184,7 @@ def main():
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--host-probe", required=True)
     parser.add_argument("--executable", required=True)
     arguments = parser.parse_args()
     arguments.wine_run = [arguments.wine_run, "--prefix", arguments.prefix]
