@@ -1,4 +1,8 @@
 # Everything comes from Debian's packages (scripts/install-deps.sh).
+if(WIN32)
+  include(CorvanelWindowsDependencies)
+  return()
+endif()
 find_package(Threads REQUIRED)
 find_package(simdjson REQUIRED CONFIG)
 find_package(PkgConfig REQUIRED)
