@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bridge/invoke.h"
 #include "builtin_context.h"
+#include "commands/resource_table.h"
 #include "common/result.h"
 #include "host_builder.h"
 #include "host_bridge.h"
@@ -45,6 +47,10 @@ class Host {
   bool has_webview(const std::string& webview_label) const;
   // The window that holds a web view (loop thread); empty when gone.
   std::string window_of_webview(const std::string& webview_label) const;
+  // Every live web view with its window's label (loop thread).
+  std::vector<bridge::WebViewRef> webviews() const;
+  // The resources pages hold by id, per web view; a web view's go with it.
+  commands::ResourceTable& resources() { return resources_; }
 
   const BuiltinContext& context() const { return context_; }
   const std::string& invoke_key() const { return invoke_key_; }
@@ -68,6 +74,7 @@ class Host {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler command_handler_;
   HostBridge bridge_{*this};
+  commands::ResourceTable resources_;
 
   // Loop thread only.
   std::set<std::string> windows_;

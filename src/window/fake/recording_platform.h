@@ -25,6 +25,11 @@ class RecordingPlatform : public Platform {
   Result<void> create_webview(const std::string& window_label, WebViewOptions options) override;
   void destroy_window(const std::string& window_label) override;
   Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
+  // The window as its configuration made it (scale 1, at its x and y, not
+  // focused), with the maximized state that toggle_maximize flips. Monitors,
+  // the cursor and web-view bounds keep the seam's "not supported" answer.
+  void query_window(const std::string& window_label, Reply<WindowState> done) override;
+  void toggle_maximize(const std::string& window_label, Reply<void> done) override;
 
   // What happened, one line an operation: "create_window main", ...
   std::vector<std::string> operations() const;
@@ -54,6 +59,7 @@ class RecordingPlatform : public Platform {
   std::map<std::string, std::vector<std::string>> scripts_;
   std::map<std::string, WebViewOptions> webviews_;
   std::vector<std::string> windows_;
+  std::map<std::string, WindowConfig> window_configs_;
   WindowEventHandlers handlers_;
   std::optional<std::string> window_failure_;
   std::optional<std::string> webview_failure_;
