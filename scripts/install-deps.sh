@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsimdjson-dev libbrotli-dev libssl-dev zlib1g-dev libpng-dev
   chromium xvfb xauth x11-apps imagemagick
-  python3
+  python3 unicode-data
 )
 
 missing=()

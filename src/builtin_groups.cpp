@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bridge/channel_plugin.h"
+#include "bridge/event_plugin.h"
 #include "bridge/names.h"
 #include "bridge/script_set.h"
 #include "build_settings.h"
@@ -51,6 +52,8 @@ std::vector<std::unique_ptr<Plugin>> make_builtin_groups(Host& host) {
   for (const auto& name : Host::builtin_group_names()) {
     if (name == bridge::channel_plugin_name) {
       groups.push_back(std::make_unique<bridge::ChannelPlugin>());
+    } else if (name == "event") {
+      groups.push_back(std::make_unique<bridge::EventPlugin>(host.events()));
     } else if (name == "path") {
       groups.push_back(commands::make_path_group(services, bridge::path_plugin_script()));
     } else if (name == "window") {

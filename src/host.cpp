@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "bridge/builtin_events.h"
+#include "bridge/window_events.h"
 #include "builtin_groups.h"
 #include "content/local_content.h"
 #include "fatal_error.h"
@@ -20,7 +22,18 @@ Host::Host(HostBuilder builder, BuiltinContext context, window::Platform& platfo
       platform_(platform),
       invoke_key_(builder.invoke_key()),
       plugins_(builder.take_plugins()),
-      command_handler_(builder.command_handler()) {}
+      command_handler_(builder.command_handler()),
+      events_([this](const std::string& webview_label, const std::string& script) {
+        return platform_.evaluate_script(webview_label, script);
+      }) {
+  // A platform that polls for size and position does so only while someone
+  // listens for them.
+  events_.watch_interest({std::string(bridge::builtin_event::resize), std::string(bridge::builtin_event::move)},
+                         [this](bool wanted) {
+                           bounds_events_wanted_ = wanted;
+                           for (const auto& label : windows_) platform_.set_bounds_events_wanted(label, wanted);
+                         });
+}
 
 Host::~Host() = default;
 
@@ -33,6 +46,7 @@ Plugin* Host::find_plugin(std::string_view name) const {
 
 Result<int> Host::run() {
   for (auto& group : make_builtin_groups(*this)) plugins_.push_back(std::move(group));
+  for (const auto& plugin : plugins_) plugin->use_access_list(context_.access_list);
   if (auto initialized = initialize_plugins(); !initialized) return std::move(initialized).error();
 
   platform_.set_window_event_handlers({
@@ -79,6 +93,8 @@ Result<void> Host::create_window(const WindowConfig& config) {
     return make_error("runtime error: " + created.error().message);
   }
   windows_.insert(config.label);
+  if (bounds_events_wanted_) platform_.set_bounds_events_wanted(config.label, true);
+  bridge::emit_window_created(events_, config.label);
 
   auto created = create_webview(config);
   if (!created) {
@@ -89,6 +105,7 @@ Result<void> Host::create_window(const WindowConfig& config) {
     return make_error("runtime error: " + created.error().message);
   }
   webview_windows_[config.label] = config.label;
+  bridge::emit_webview_created(events_, config.label);
   return {};
 }
 
@@ -120,6 +137,11 @@ window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
   options.browser_extensions = config.browser_extensions_enabled;
   options.theme = config.theme.value_or(Theme::light);
   options.navigation_hook = [this](const std::string& url) { return navigation_allowed(url); };
+  // A new document starts with an empty listener table: the records of the
+  // one it replaces would only pile up.
+  options.page_load_hook = [this, label = config.label](window::PageLoad load, const std::string&) {
+    if (load == window::PageLoad::started) bridge::on_page_load_started(events_, label);
+  };
   bridge_.install(options, config);
   return options;
 }
@@ -132,6 +154,7 @@ bool Host::navigation_allowed(const std::string& url) {
 }
 
 void Host::on_window_event(const window::WindowEvent& event) {
+  bridge::emit_window_event(events_, event);
   switch (event.kind) {
     case window::WindowEvent::Kind::webview_closed:
       webview_windows_.erase(event.webview_label);
@@ -150,7 +173,7 @@ void Host::on_window_event(const window::WindowEvent& event) {
   }
 }
 
-bool Host::on_close_requested(const std::string&) { return true; }
+bool Host::on_close_requested(const std::string& window_label) { return events_.on_close_requested(window_label); }
 
 void Host::evaluate_in_webview(const std::string& webview_label, std::string script) {
   platform_.post([this, webview_label, script = std::move(script)] {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/event_router.h"
 #include "bridge/invoke.h"
 #include "builtin_context.h"
 #include "commands/resource_table.h"
@@ -58,6 +59,9 @@ class Host {
   Plugin* find_plugin(std::string_view name) const;
   const CommandHandler& command_handler() const { return command_handler_; }
   window::Platform& platform() { return platform_; }
+  // Events between the host and its pages. Its emissions hand scripts to
+  // web views directly, so they run on the loop thread.
+  bridge::EventRouter& events() { return events_; }
 
  private:
   Result<void> initialize_plugins();
@@ -73,11 +77,13 @@ class Host {
   std::string invoke_key_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler command_handler_;
+  bridge::EventRouter events_;
   HostBridge bridge_{*this};
   commands::ResourceTable resources_;
 
   // Loop thread only.
   std::set<std::string> windows_;
+  bool bounds_events_wanted_ = false;
   std::map<std::string, std::string> webview_windows_;  // web view label -> window label
 };
 

@@ -4,12 +4,14 @@
 #include "bridge/names.h"
 #include "bridge/script_set.h"
 #include "bridge/web_message.h"
+#include "commands/access_decision.h"
 #include "host.h"
 
 namespace corvanel {
 
 HostBridge::HostBridge(Host& host)
     : host_(host), request_sender_(bridge::build_request_sender(host.invoke_key())), dispatcher_(host.invoke_key()) {
+  dispatcher_.set_access_decision(commands::make_access_hook(host.context().access_list));
   dispatcher_.set_plugin_lookup([&host](std::string_view name) { return host.find_plugin(name); });
   dispatcher_.set_command_handler([&host](bridge::Invoke& invoke) {
     return host.command_handler() && host.command_handler()(invoke);

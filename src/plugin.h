@@ -11,6 +11,10 @@
 
 namespace corvanel {
 
+namespace commands {
+class AccessList;
+}
+
 class Plugin {
  public:
   virtual ~Plugin() = default;
@@ -23,6 +27,10 @@ class Plugin {
     (void)settings;
     return {};
   }
+
+  // Called once, before initialize(), with the run's access list, which
+  // outlives the plugin. Plugins whose commands read scope values keep it.
+  virtual void use_access_list(const commands::AccessList& list) { (void)list; }
 
   // Script run at the start of every document, before the page's own; the
   // host wraps it in a function of its own. Empty when the plugin has none.

@@ -1,7 +1,10 @@
 #include "run.h"
 
 #include "bridge/invoke_key.h"
+#include "bridge/task_pool.h"
 #include "commands/app_command_handler.h"
+#include "commands/opener_plugin.h"
+#include "commands/shell.h"
 #include "startup.h"
 #include "window/platform_factory.h"
 
@@ -15,6 +18,10 @@ int run() {
     return key->text();
   };
   steps.configure_builder = [](HostBuilder& builder) {
+    // The pool lives as long as the plugin that hands it work.
+    auto pool = std::make_shared<bridge::TaskPool>();
+    builder.register_plugin(std::make_unique<commands::OpenerPlugin>(
+        commands::make_system_shell(), [pool](std::function<void()> task) { pool->spawn(std::move(task)); }));
     builder.set_command_handler(commands::AppCommandHandler{});
   };
   steps.build_context = [] { return build_builtin_context(); };

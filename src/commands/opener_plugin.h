@@ -25,7 +25,7 @@ class OpenerPlugin final : public Plugin {
 
   // The list whose "opener" scope decides which addresses may be opened. It
   // must outlive the plugin; until one is attached nothing opens.
-  void use_access_list(const AccessList& list);
+  void use_access_list(const AccessList& list) override;
 
   std::string_view name() const override { return "opener"; }
   std::optional<std::string> page_script() const override;

@@ -125,8 +125,9 @@ BridgeTest::BridgeTest() : dispatcher_(std::string(test_invoke_key)) {
 
 BridgeTest::~BridgeTest() = default;
 
-View& BridgeTest::open_bridge(const std::string& url) {
-  return open(url, [this](View& view, window::WebViewOptions& options) {
+View& BridgeTest::open_bridge(const std::string& url,
+                               const std::function<void(View&, window::WebViewOptions&)>& customize) {
+  return open(url, [this, &customize](View& view, window::WebViewOptions& options) {
     bridge::BridgeScriptInputs inputs;
     const std::string sender = bridge::build_request_sender(test_invoke_key);
     inputs.request_sender = sender;
@@ -158,6 +159,7 @@ View& BridgeTest::open_bridge(const std::string& url) {
       view.record_message(source, message);
       if (!from_fixture) bridge::handle_web_message(dispatcher_, lookup, label, source, message, run, queue_);
     };
+    if (customize) customize(view, options);
   });
 }
 

@@ -24,8 +24,10 @@ class BridgeTest : public EngineTest {
   BridgeTest();
   ~BridgeTest() override;
 
-  // A view at url with the bridge installed.
-  View& open_bridge(const std::string& url);
+  // A view at url with the bridge installed; customize, when given, changes
+  // the options last (a theme, a scheme handler of the test's own).
+  View& open_bridge(const std::string& url,
+                    const std::function<void(View&, window::WebViewOptions&)>& customize = {});
 
   // Scripts the host ran in pages, in order.
   std::vector<std::string> host_scripts() const;

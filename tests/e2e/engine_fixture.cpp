@@ -291,9 +291,10 @@ window::WebViewOptions EngineTest::default_options(View& view) {
 }
 
 View& EngineTest::open(const std::string& url,
-                       const std::function<void(View&, window::WebViewOptions&)>& customize) {
+                       const std::function<void(View&, window::WebViewOptions&)>& customize, std::string label) {
   static int next = 1;
-  auto& view = *views_.emplace_back(std::make_unique<View>("view" + std::to_string(next++)));
+  if (label.empty()) label = "view" + std::to_string(next++);
+  auto& view = *views_.emplace_back(std::make_unique<View>(std::move(label)));
   EngineEnvironment::route_events_to(&view);
   auto options = default_options(view);
   options.url = url;

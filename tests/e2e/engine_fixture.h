@@ -155,8 +155,11 @@ class EngineTest : public ::testing::Test {
 
   // A window and web view at url; the view stays until the test ends.
   // ASSERTs in the caller should check view.label() was created: open()
-  // fails the test itself when the web view cannot be made.
-  View& open(const std::string& url, const std::function<void(View&, window::WebViewOptions&)>& customize = {});
+  // fails the test itself when the web view cannot be made. The window and
+  // its web view share a label: the one given (for tests that need "main"),
+  // or a fresh "viewN".
+  View& open(const std::string& url, const std::function<void(View&, window::WebViewOptions&)>& customize = {},
+             std::string label = {});
   // The options open() starts from, with the test handlers in place.
   window::WebViewOptions default_options(View& view);
   void close(View& view);

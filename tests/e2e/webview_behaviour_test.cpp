@@ -96,5 +96,26 @@ TEST_F(EngineTest, PageLoadsAreReportedStartedThenFinished) {
   EXPECT_EQ(loads[0].url, "https://remote.test/app/index.html");
 }
 
+TEST_F(EngineTest, ZoomAndDeveloperToolShortcutsAreSwallowedUnlessEnabled) {
+  serve_local("/index.html", page("local"));
+  const std::string probe =
+      "['=', '-', '0', 'I', 'F12'].map(key => !document.dispatchEvent(new KeyboardEvent('keydown',"
+      " { key, ctrlKey: key !== 'F12', shiftKey: key === 'I', cancelable: true })))"
+      ".concat([!document.dispatchEvent(new WheelEvent('wheel', { ctrlKey: true, cancelable: true }))])";
+  auto& guarded = open("bridge://localhost/index.html");
+  ASSERT_TRUE(guarded.wait_for_load(window::PageLoad::finished, "http://bridge.localhost/index.html"));
+  auto swallowed = guarded.eval(probe);
+  ASSERT_TRUE(swallowed.ok()) << swallowed.error().message;
+  EXPECT_EQ(json::write(*swallowed), "[true,true,true,true,true,true]");
+
+  auto& zooming = open("bridge://localhost/index.html", [](View&, window::WebViewOptions& options) {
+    options.zoom_hotkeys = true;
+  });
+  ASSERT_TRUE(zooming.wait_for_load(window::PageLoad::finished, "http://bridge.localhost/index.html"));
+  auto zoom_kept = zooming.eval(probe);
+  ASSERT_TRUE(zoom_kept.ok()) << zoom_kept.error().message;
+  EXPECT_EQ(json::write(*zoom_kept), "[false,false,false,true,true,false]");
+}
+
 }  // namespace
 }  // namespace corvanel::e2e

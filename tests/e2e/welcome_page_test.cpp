@@ -6,9 +6,10 @@
 #include <future>
 #include <mutex>
 
+#include "bridge_fixture.h"
+#include "commands/app_command_handler.h"
 #include "content/bridge_scheme.h"
 #include "content/builtin_assets.h"
-#include "engine_fixture.h"
 #include "png_pixels.h"
 #include "window/engine/base64.h"
 
@@ -16,7 +17,7 @@ namespace corvanel::e2e {
 namespace {
 
 const std::string greeting_prefix = "Hello, ";
-const std::string greeting_suffix = "! You've been greeted from Corvanel!";
+const std::string greeting_suffix = "! You've been greeted from " + std::string(commands::GreetingOrigin) + "!";
 
 std::string builtin_text(std::string_view key) {
   const auto bytes = content::builtin_assets().get(key);
@@ -144,43 +145,6 @@ TEST_F(EngineTest, TheNotFoundAnswerAlsoCarriesTheWindowsOrigin) {
 
 // ---- the welcome page -------------------------------------------------------
 
-// Until a test opens the page through the whole host, the page's bridge is a
-// small stand-in: invoke() posts the arguments to the `ipc` scheme, whose
-// handler below answers `greet` the way the application does.
-constexpr std::string_view invoke_stand_in = R"(
-window.__BRIDGE_INTERNALS__ = {
-  invoke: async (command, args) => {
-    const response = await fetch('http://ipc.localhost/' + encodeURIComponent(command), {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(args) });
-    const text = await response.text();
-    if (response.status !== 200) throw JSON.parse(text);
-    return JSON.parse(text);
-  },
-};)";
-
-window::SchemeHandler greeting_ipc(View& view) {
-  return [&view](http::Request request, http::Responder respond) {
-    http::Response response;
-    response.headers.append("Access-Control-Allow-Origin", "*");
-    if (request.method == "OPTIONS") {
-      response.status = 204;
-      response.headers.append("Access-Control-Allow-Headers", "*");
-      respond(std::move(response));
-      return;
-    }
-    view.record_ipc(request);
-    auto args = json::parse(std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()));
-    const json::Value* name = args ? args->find("name") : nullptr;
-    if (request.uri == "ipc://localhost/greet" && name && name->is_string()) {
-      response.body = http::to_bytes(json::quote(greeting_prefix + name->as_string() + greeting_suffix));
-    } else {
-      response.status = 500;
-      response.body = http::to_bytes(json::quote("refused"));
-    }
-    respond(std::move(response));
-  };
-}
-
 // A protocol command to the page, from the test thread.
 Result<std::string> page_command(View& view, const std::string& method, const std::string& params) {
   auto promise = std::make_shared<std::promise<Result<std::string>>>();
@@ -195,16 +159,16 @@ Result<std::string> page_command(View& view, const std::string& method, const st
   return future.get();
 }
 
-class WelcomePageTest : public EngineTest {
+// The page with the real bridge and greet handler (the bridge fixture), its
+// files from the scheme under test.
+class WelcomePageTest : public BridgeTest {
  protected:
   View& open_page(Theme theme = Theme::light) {
-    auto& view = open("http://bridge.localhost/", [theme](View& opened, window::WebViewOptions& options) {
+    auto& view = open_bridge("bridge://localhost/index.html", [theme](View&, window::WebViewOptions& options) {
       options.theme = theme;
-      options.initialization_scripts.push_back({std::string(invoke_stand_in), false});
       content::BridgeSchemeSettings settings;
       settings.window_origin = "http://bridge.localhost";
       options.custom_schemes["bridge"] = content::make_bridge_scheme_handler(content::builtin_assets(), settings);
-      options.custom_schemes["ipc"] = greeting_ipc(opened);
     });
     // The module script has mounted the form once the input exists.
     auto mounted = view.eval(
@@ -263,6 +227,7 @@ TEST_F(WelcomePageTest, GreetShowsTheExactGreetingAsText) {
   ASSERT_TRUE(call);
   EXPECT_EQ(call->uri, "ipc://localhost/greet");
   EXPECT_EQ(std::string(call->body.begin(), call->body.end()), R"({"name":"  <b>Ann</b> "})");
+  EXPECT_EQ(call->headers.get("Origin"), local_origin);
 }
 
 TEST_F(WelcomePageTest, EnterGreetsToo) {

@@ -82,7 +82,10 @@ TEST(HostBridge, EveryWebViewGetsTheScriptsTheSchemeAndTheMessageHandler) {
 
   const auto evaluated = platform.scripts_for("main");
   ASSERT_EQ(evaluated.size(), 1u);
-  EXPECT_NE(evaluated[0].find(R"(window["_6"]("Command basename not found"))"), std::string::npos);
+  // The remote page may call no plugin command: the host's access decision
+  // refuses it before the path group sees it.
+  EXPECT_NE(evaluated[0].find(R"(window["_6"]("Command plugin:path|basename not allowed by ACL"))"),
+            std::string::npos);
 }
 
 }  // namespace

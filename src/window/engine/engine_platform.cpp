@@ -574,7 +574,9 @@ class EnginePlatform::Impl {
     }
     apply_settings(*session_id, opts);
 
-    auto found_window = call("", "Browser.getWindowForTarget", "{\"targetId\":" + json_text(target_id) + "}", until,
+    // Without a window id there are no bounds to poll; the web view works all
+    // the same.
+    (void)call("", "Browser.getWindowForTarget", "{\"targetId\":" + json_text(target_id) + "}", until,
                              [&](Element result) {
                                std::int64_t id = 0;
                                if (result["windowId"].get(id) == simdjson::SUCCESS) window->browser_window_id = id;
@@ -780,7 +782,6 @@ class EnginePlatform::Impl {
   void on_detached(const std::string& session_id) {
     auto* session = registry_.session(session_id);
     if (session == nullptr) return;
-    std::string target_id = session->target_id;
     auto frames = registry_.remove_session(session_id);
     if (router_) {
       for (const auto& frame : frames) router_->forget_frame(frame);
@@ -800,7 +801,6 @@ class EnginePlatform::Impl {
       report(window_event(WindowEvent::Kind::destroyed, window_label));
       return;
     }
-    (void)target_id;
   }
 
   void on_frame_navigated(std::string_view session, Element params) {

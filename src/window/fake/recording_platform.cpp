@@ -87,6 +87,10 @@ void RecordingPlatform::destroy_window(const std::string& window_label) {
   }
 }
 
+void RecordingPlatform::set_bounds_events_wanted(const std::string& window_label, bool wanted) {
+  record("set_bounds_events_wanted " + window_label + (wanted ? " on" : " off"));
+}
+
 Result<void> RecordingPlatform::evaluate_script(const std::string& webview_label, const std::string& script) {
   std::lock_guard lock(mutex_);
   if (!webviews_.contains(webview_label)) return make_error("web view " + webview_label + " is gone");

@@ -24,6 +24,7 @@ class RecordingPlatform : public Platform {
   Result<void> create_window(const WindowConfig& config, const Icon& icon) override;
   Result<void> create_webview(const std::string& window_label, WebViewOptions options) override;
   void destroy_window(const std::string& window_label) override;
+  void set_bounds_events_wanted(const std::string& window_label, bool wanted) override;
   Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
   // The window as its configuration made it (scale 1, at its x and y, not
   // focused), with the maximized state that toggle_maximize flips. Monitors,
