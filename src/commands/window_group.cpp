@@ -81,8 +81,9 @@ std::unique_ptr<Plugin> make_window_group(std::shared_ptr<const GroupServices> s
       {"is_closable", &WindowState::closable},       {"is_visible", &WindowState::visible},
       {"is_enabled", &WindowState::enabled},         {"is_always_on_top", &WindowState::always_on_top},
   };
-  for (const auto& [name, member] : flags) {
-    add_state_reading(g, name, platform, [member](const WindowState& s) { return json::Value(s.*member); });
+  for (const auto& flag : flags) {
+    bool WindowState::*member = flag.second;
+    add_state_reading(g, flag.first, platform, [member](const WindowState& s) { return json::Value(s.*member); });
   }
 
   add_monitor_reading(g, "available_monitors", platform, [](const MonitorList& list) {

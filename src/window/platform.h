@@ -70,7 +70,7 @@ struct WebViewBounds {
 // The answer of an asynchronous query: called once, on the loop thread,
 // possibly before the query returns.
 template <typename T>
-using Reply = std::function<void(Result<T>)>;
+using QueryReply = std::function<void(Result<T>)>;
 
 // What a backend answers for a query it cannot serve.
 inline constexpr std::string_view not_supported_text = "not supported by this platform";
@@ -144,23 +144,23 @@ class Platform {
   // Queries and operations of the window and web-view commands. A backend
   // that lacks one answers not_supported_text; an unknown label is an error
   // too. Loop thread.
-  virtual void query_window(const std::string& window_label, Reply<WindowState> done) {
+  virtual void query_window(const std::string& window_label, QueryReply<WindowState> done) {
     (void)window_label;
     done(make_error(std::string(not_supported_text)));
   }
   // Every monitor; with a window label, also the one that window is on.
-  virtual void query_monitors(const std::string& window_label, Reply<MonitorList> done) {
+  virtual void query_monitors(const std::string& window_label, QueryReply<MonitorList> done) {
     (void)window_label;
     done(make_error(std::string(not_supported_text)));
   }
   // The mouse pointer on the virtual screen.
-  virtual void query_cursor_position(Reply<PhysicalPosition> done) { done(make_error(std::string(not_supported_text))); }
-  virtual void query_webview_bounds(const std::string& webview_label, Reply<WebViewBounds> done) {
+  virtual void query_cursor_position(QueryReply<PhysicalPosition> done) { done(make_error(std::string(not_supported_text))); }
+  virtual void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) {
     (void)webview_label;
     done(make_error(std::string(not_supported_text)));
   }
   // Maximizes a window that is not maximized, restores one that is.
-  virtual void toggle_maximize(const std::string& window_label, Reply<void> done) {
+  virtual void toggle_maximize(const std::string& window_label, QueryReply<void> done) {
     (void)window_label;
     done(make_error(std::string(not_supported_text)));
   }

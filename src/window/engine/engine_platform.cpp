@@ -138,7 +138,7 @@ class EnginePlatform::Impl {
 
   // ---- window and web-view queries ------------------------------------------
 
-  void query_window(const std::string& label, Reply<WindowState> done) {
+  void query_window(const std::string& label, QueryReply<WindowState> done) {
     auto* window = live_window(label);
     if (window == nullptr) return done(make_error("window " + label + " not found"));
     read_page(*window, [this, label, done](Result<PageReading> page) {
@@ -154,7 +154,7 @@ class EnginePlatform::Impl {
     });
   }
 
-  void query_monitors(const std::string& label, Reply<MonitorList> done) {
+  void query_monitors(const std::string& label, QueryReply<MonitorList> done) {
     // The page's screen stands for the one display the engine tells about.
     Window* window = live_window(label);
     if (window == nullptr) window = any_live_window();
@@ -176,7 +176,7 @@ class EnginePlatform::Impl {
     });
   }
 
-  void query_webview_bounds(const std::string& webview_label, Reply<WebViewBounds> done) {
+  void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) {
     auto* window = window_of_webview(webview_label);
     if (window == nullptr || window->webview_closed) return done(make_error("web view " + webview_label + " not found"));
     read_page(*window, [done](Result<PageReading> page) {
@@ -186,7 +186,7 @@ class EnginePlatform::Impl {
     });
   }
 
-  void toggle_maximize(const std::string& label, Reply<void> done) {
+  void toggle_maximize(const std::string& label, QueryReply<void> done) {
     auto* window = live_window(label);
     if (window == nullptr) return done(make_error("window " + label + " not found"));
     read_window_bounds(*window, [this, label, done](Result<BrowserBounds> bounds) {
@@ -272,7 +272,7 @@ class EnginePlatform::Impl {
 
   // The readings run in the page's own world: a page that redefines them
   // misleads only itself about its own window.
-  void read_page(Window& window, Reply<PageReading> done) {
+  void read_page(Window& window, QueryReply<PageReading> done) {
     static const std::string expression =
         "[innerWidth, innerHeight, devicePixelRatio, document.hasFocus(), document.title, screen.left || 0, "
         "screen.top || 0, screen.width, screen.height, screen.availLeft || 0, screen.availTop || 0, "
@@ -313,7 +313,7 @@ class EnginePlatform::Impl {
                       });
   }
 
-  void read_window_bounds(Window& window, Reply<BrowserBounds> done) {
+  void read_window_bounds(Window& window, QueryReply<BrowserBounds> done) {
     connection_->send("", "Browser.getWindowForTarget", "{\"targetId\":" + json_text(window.target_id) + "}",
                       [done](const Reply& reply) {
                         if (!reply.ok()) return done(make_error("engine error: " + reply.error));
@@ -1006,16 +1006,16 @@ void EnginePlatform::set_bounds_events_wanted(const std::string& window_label, b
 Result<void> EnginePlatform::evaluate_script(const std::string& webview_label, const std::string& script) {
   return impl_->evaluate_script(webview_label, script);
 }
-void EnginePlatform::query_window(const std::string& window_label, Reply<WindowState> done) {
+void EnginePlatform::query_window(const std::string& window_label, QueryReply<WindowState> done) {
   impl_->query_window(window_label, std::move(done));
 }
-void EnginePlatform::query_monitors(const std::string& window_label, Reply<MonitorList> done) {
+void EnginePlatform::query_monitors(const std::string& window_label, QueryReply<MonitorList> done) {
   impl_->query_monitors(window_label, std::move(done));
 }
-void EnginePlatform::query_webview_bounds(const std::string& webview_label, Reply<WebViewBounds> done) {
+void EnginePlatform::query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) {
   impl_->query_webview_bounds(webview_label, std::move(done));
 }
-void EnginePlatform::toggle_maximize(const std::string& window_label, Reply<void> done) {
+void EnginePlatform::toggle_maximize(const std::string& window_label, QueryReply<void> done) {
   impl_->toggle_maximize(window_label, std::move(done));
 }
 std::size_t EnginePlatform::held_request_count() const { return impl_->held_request_count(); }

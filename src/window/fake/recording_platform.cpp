@@ -98,7 +98,7 @@ Result<void> RecordingPlatform::evaluate_script(const std::string& webview_label
   return {};
 }
 
-void RecordingPlatform::query_window(const std::string& window_label, Reply<WindowState> done) {
+void RecordingPlatform::query_window(const std::string& window_label, QueryReply<WindowState> done) {
   std::optional<WindowState> state;
   {
     std::lock_guard lock(mutex_);
@@ -127,7 +127,7 @@ void RecordingPlatform::query_window(const std::string& window_label, Reply<Wind
   done(*state);
 }
 
-void RecordingPlatform::toggle_maximize(const std::string& window_label, Reply<void> done) {
+void RecordingPlatform::toggle_maximize(const std::string& window_label, QueryReply<void> done) {
   record("toggle_maximize " + window_label);
   {
     std::lock_guard lock(mutex_);

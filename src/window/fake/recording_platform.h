@@ -29,8 +29,8 @@ class RecordingPlatform : public Platform {
   // The window as its configuration made it (scale 1, at its x and y, not
   // focused), with the maximized state that toggle_maximize flips. Monitors,
   // the cursor and web-view bounds keep the seam's "not supported" answer.
-  void query_window(const std::string& window_label, Reply<WindowState> done) override;
-  void toggle_maximize(const std::string& window_label, Reply<void> done) override;
+  void query_window(const std::string& window_label, QueryReply<WindowState> done) override;
+  void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
 
   // What happened, one line an operation: "create_window main", ...
   std::vector<std::string> operations() const;
