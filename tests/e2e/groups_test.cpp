@@ -129,7 +129,7 @@ TEST_F(GroupsTest, AppAndPathCommandsAnswerTheLocalPage) {
   EXPECT_EQ(invoke(view, "plugin:path|normalize", "{ path: 'a\\u0000b' }"), "error: path contains a NUL character");
   EXPECT_EQ(invoke(view, "plugin:path|normalize", "{ path: 'a'.repeat(32768) }"),
             "error: path is longer than 32767 characters");
-  EXPECT_EQ(invoke(view, "plugin:path|resolve_directory", "{ directory: 'nowhere' }").substr(0, 90),
+  EXPECT_EQ(invoke(view, "plugin:path|resolve_directory", "{ directory: 'nowhere' }").substr(0, 92),
             "error: invalid args `directory` for command `resolve_directory`: unknown directory \"nowhere\"");
   EXPECT_EQ(invoke(view, "plugin:path|resolve_directory", "{ directory: 'runtime' }"),
             "error: the runtime directory is not available: the folder is not available on this system");
@@ -140,13 +140,17 @@ TEST_F(GroupsTest, WindowAndWebViewCommandsReadTheEngineWindow) {
   view.eval("document.title = 'Groups'");
   EXPECT_EQ(invoke(view, "plugin:window|title"), R"("Groups")");
   EXPECT_EQ(invoke(view, "plugin:window|get_all_windows"), "[\"" + view.label() + "\"]");
-  const std::string scale = invoke(view, "plugin:window|scale_factor");
-  EXPECT_EQ(scale, "1.0");
-  // Headless, the window is the page: 800 x 600 at the screen's origin.
-  EXPECT_EQ(invoke(view, "plugin:window|inner_size"), R"({"width":800,"height":600})");
-  EXPECT_EQ(invoke(view, "plugin:window|outer_size"), R"({"width":800,"height":600})");
-  EXPECT_EQ(invoke(view, "plugin:window|inner_position"), invoke(view, "plugin:window|outer_position"));
-  EXPECT_NE(invoke(view, "plugin:window|outer_position").find("\"x\":"), std::string::npos);
+  EXPECT_EQ(json::parse(invoke(view, "plugin:window|scale_factor"))->as_number().as_double(), 1.0);
+  // The client area is the page's viewport, inside the engine's window.
+  const auto inner = json::parse(invoke(view, "plugin:window|inner_size")).value();
+  const auto outer = json::parse(invoke(view, "plugin:window|outer_size")).value();
+  EXPECT_EQ(json::write(inner), json::write(*view.eval("({ width: innerWidth, height: innerHeight })")));
+  EXPECT_GE(outer.find("width")->as_number().as_double(), inner.find("width")->as_number().as_double());
+  EXPECT_GE(outer.find("height")->as_number().as_double(), inner.find("height")->as_number().as_double());
+  const auto inner_at = json::parse(invoke(view, "plugin:window|inner_position")).value();
+  const auto outer_at = json::parse(invoke(view, "plugin:window|outer_position")).value();
+  EXPECT_GE(inner_at.find("x")->as_number().as_double(), outer_at.find("x")->as_number().as_double());
+  EXPECT_GE(inner_at.find("y")->as_number().as_double(), outer_at.find("y")->as_number().as_double());
   for (const char* flag : {"is_decorated", "is_resizable", "is_maximizable", "is_minimizable", "is_closable",
                            "is_visible", "is_enabled"}) {
     EXPECT_EQ(invoke(view, std::string("plugin:window|") + flag), "true") << flag;
@@ -160,7 +164,7 @@ TEST_F(GroupsTest, WindowAndWebViewCommandsReadTheEngineWindow) {
 
   const std::string monitor = invoke(view, "plugin:window|primary_monitor");
   EXPECT_TRUE(monitor.starts_with(R"({"name":null,"position":{"x":0,"y":0},"size":{"width":)")) << monitor;
-  EXPECT_NE(monitor.find(R"("scaleFactor":1.0)"), std::string::npos) << monitor;
+  EXPECT_EQ(json::parse(monitor)->find("scaleFactor")->as_number().as_double(), 1.0) << monitor;
   EXPECT_EQ(invoke(view, "plugin:window|current_monitor"), monitor);
   EXPECT_EQ(invoke(view, "plugin:window|available_monitors"), "[" + monitor + "]");
   EXPECT_EQ(invoke(view, "plugin:window|monitor_from_point", "{ x: 1, y: 1.5 }"), monitor);
@@ -179,7 +183,7 @@ TEST_F(GroupsTest, WindowAndWebViewCommandsReadTheEngineWindow) {
   EXPECT_EQ(invoke(view, "plugin:webview|get_all_webviews"),
             R"([{"label":")" + view.label() + R"(","windowLabel":")" + view.label() + R"("}])");
   EXPECT_EQ(invoke(view, "plugin:webview|webview_position"), R"({"x":0,"y":0})");
-  EXPECT_EQ(invoke(view, "plugin:webview|webview_size"), R"({"width":800,"height":600})");
+  EXPECT_EQ(invoke(view, "plugin:webview|webview_size"), json::write(inner));
   EXPECT_EQ(invoke(view, "plugin:webview|internal_toggle_devtools"), "null");
 }
 
@@ -222,7 +226,7 @@ TEST_F(GroupsTest, ImagesAreResourcesOfTheirOwnWebView) {
             "error: image data has 3 bytes, but 1x1 RGBA needs 4");
   EXPECT_EQ(invoke(view, "plugin:image|new", "{ rgba: [256], width: 1, height: 1 }"),
             "error: invalid args `rgba` for command `new`: invalid value: integer `256`, expected u8");
-  EXPECT_EQ(invoke(view, "plugin:image|from_path", "{ path: '/no/such.png' }").substr(0, 31),
+  EXPECT_EQ(invoke(view, "plugin:image|from_path", "{ path: '/no/such.png' }").substr(0, 33),
             "error: cannot read \"/no/such.png\"");
   EXPECT_EQ(resources_.count(view.label()), 2u);
 }
