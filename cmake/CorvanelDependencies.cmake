@@ -9,6 +9,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+# PNG decoding of the image commands.
+find_package(PNG REQUIRED)
 if(CORVANEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

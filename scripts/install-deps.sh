@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsimdjson-dev libbrotli-dev libssl-dev zlib1g-dev
+  libsimdjson-dev libbrotli-dev libssl-dev zlib1g-dev libpng-dev
   chromium xvfb xauth x11-apps imagemagick
   python3 unicode-data
   # The Windows build: cross-compiler, resources, Wine, and what its tests
