@@ -1,10 +1,16 @@
 # Everything comes from Debian's packages (scripts/install-deps.sh).
+if(WIN32)
+  include(CorvanelWindowsDependencies)
+  return()
+endif()
 find_package(Threads REQUIRED)
 find_package(simdjson REQUIRED CONFIG)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+# PNG decoding of the image commands.
+find_package(PNG REQUIRED)
 if(CORVANEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

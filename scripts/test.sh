@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test of the Linux build.
+# The Windows build (cross-compiled, run under Wine) has its own command,
+# scripts/test-windows.sh, until its image decoding has a Windows build of
+# its PNG library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -158,9 +158,14 @@ void Host::on_window_event(const window::WindowEvent& event) {
   switch (event.kind) {
     case window::WindowEvent::Kind::webview_closed:
       webview_windows_.erase(event.webview_label);
+      resources_.drop_webview(event.webview_label);
       break;
     case window::WindowEvent::Kind::destroyed:
-      std::erase_if(webview_windows_, [&](const auto& entry) { return entry.second == event.window_label; });
+      std::erase_if(webview_windows_, [&](const auto& entry) {
+        if (entry.second != event.window_label) return false;
+        resources_.drop_webview(entry.first);
+        return true;
+      });
       if (windows_.erase(event.window_label) > 0 && windows_.empty()) platform_.exit(0);
       break;
     default:
@@ -177,6 +182,12 @@ void Host::evaluate_in_webview(const std::string& webview_label, std::string scr
 }
 
 bool Host::has_webview(const std::string& webview_label) const { return webview_windows_.contains(webview_label); }
+
+std::vector<bridge::WebViewRef> Host::webviews() const {
+  std::vector<bridge::WebViewRef> list;
+  for (const auto& [webview, window] : webview_windows_) list.push_back({window, webview});
+  return list;
+}
 
 std::string Host::window_of_webview(const std::string& webview_label) const {
   const auto found = webview_windows_.find(webview_label);

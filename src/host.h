@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "bridge/event_router.h"
+#include "bridge/invoke.h"
 #include "builtin_context.h"
+#include "commands/resource_table.h"
 #include "common/result.h"
 #include "host_builder.h"
 #include "host_bridge.h"
@@ -46,6 +48,10 @@ class Host {
   bool has_webview(const std::string& webview_label) const;
   // The window that holds a web view (loop thread); empty when gone.
   std::string window_of_webview(const std::string& webview_label) const;
+  // Every live web view with its window's label (loop thread).
+  std::vector<bridge::WebViewRef> webviews() const;
+  // The resources pages hold by id, per web view; a web view's go with it.
+  commands::ResourceTable& resources() { return resources_; }
 
   const BuiltinContext& context() const { return context_; }
   const std::string& invoke_key() const { return invoke_key_; }
@@ -73,6 +79,7 @@ class Host {
   CommandHandler command_handler_;
   bridge::EventRouter events_;
   HostBridge bridge_{*this};
+  commands::ResourceTable resources_;
 
   // Loop thread only.
   std::set<std::string> windows_;

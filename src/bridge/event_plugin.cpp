@@ -2,12 +2,35 @@
 
 #include <string>
 
-#include "bridge/event_arguments.h"
+#include "bridge/event_name.h"
+#include "commands/arguments.h"
 
 namespace corvanel::bridge {
 namespace {
 
-void reject(Invoke& invoke, const Error& error) { invoke.responder.reject(json::Value(error.message)); }
+using commands::CommandArguments;
+
+// A name that passes the rule, checked while the arguments are decoded so
+// that a bad name never reaches a script.
+Result<std::string> event_name(const CommandArguments& arguments) {
+  return arguments.decode<std::string>("event", [](const json::Value& value) -> Result<std::string> {
+    auto text = commands::as_string(value);
+    if (!text) return text.error();
+    if (!is_valid_event_name(*text)) return make_error(std::string(event_name_argument_message));
+    return std::string(*text);
+  });
+}
+
+Result<EventAddress> target(const CommandArguments& arguments) {
+  return arguments.decode<EventAddress>("target", EventAddress::from_json);
+}
+
+// Any JSON value, written once; null when it is missing.
+Result<std::string> payload(const CommandArguments& arguments) {
+  auto value = arguments.optional_value("payload");
+  if (!value) return value.error();
+  return *value ? json::write(**value) : std::string("null");
+}
 
 }  // namespace
 
@@ -28,53 +51,54 @@ bool EventPlugin::handle(Invoke& invoke) {
 }
 
 void EventPlugin::listen(Invoke& invoke) {
-  const auto& request = invoke.request;
-  auto event = event_arguments::event_name("listen", "event", request);
-  if (!event) return reject(invoke, event.error());
-  auto target = event_arguments::address("listen", "target", request);
-  if (!target) return reject(invoke, target.error());
-  auto handler = event_arguments::id("listen", "handler", request);
-  if (!handler) return reject(invoke, handler.error());
+  const CommandArguments arguments("listen", invoke.request);
+  auto event = event_name(arguments);
+  if (!event) return commands::reject_with(invoke, event.error());
+  auto address = target(arguments);
+  if (!address) return commands::reject_with(invoke, address.error());
+  auto handler = arguments.u32("handler");
+  if (!handler) return commands::reject_with(invoke, handler.error());
 
-  auto id = router_.listen(invoke.webview, std::move(event).value(), std::move(target).value(), *handler);
-  if (!id) return reject(invoke, id.error());
+  auto id = router_.listen(invoke.webview, std::move(event).value(), std::move(address).value(), *handler);
+  if (!id) return commands::reject_with(invoke, id.error());
   invoke.responder.resolve_json(std::to_string(*id));
 }
 
 void EventPlugin::unlisten(Invoke& invoke) {
-  const auto& request = invoke.request;
-  auto event = event_arguments::event_name("unlisten", "event", request);
-  if (!event) return reject(invoke, event.error());
-  auto id = event_arguments::id("unlisten", "eventId", request);
-  if (!id) return reject(invoke, id.error());
+  const CommandArguments arguments("unlisten", invoke.request);
+  auto event = event_name(arguments);
+  if (!event) return commands::reject_with(invoke, event.error());
+  auto id = arguments.u32("eventId");
+  if (!id) return commands::reject_with(invoke, id.error());
 
-  if (auto done = router_.unlisten(invoke.webview.webview_label, *event, *id); !done) return reject(invoke, done.error());
+  if (auto done = router_.unlisten(invoke.webview.webview_label, *event, *id); !done)
+    return commands::reject_with(invoke, done.error());
   invoke.responder.resolve_json("null");
 }
 
 void EventPlugin::emit(Invoke& invoke) {
-  const auto& request = invoke.request;
-  auto event = event_arguments::event_name("emit", "event", request);
-  if (!event) return reject(invoke, event.error());
-  auto payload = event_arguments::optional_payload("emit", "payload", request);
-  if (!payload) return reject(invoke, payload.error());
+  const CommandArguments arguments("emit", invoke.request);
+  auto event = event_name(arguments);
+  if (!event) return commands::reject_with(invoke, event.error());
+  auto json = payload(arguments);
+  if (!json) return commands::reject_with(invoke, json.error());
 
-  if (auto sent = router_.emit_json(*event, *payload, EmitFilter::everything()); !sent)
-    return reject(invoke, sent.error());
+  if (auto sent = router_.emit_json(*event, *json, EmitFilter::everything()); !sent)
+    return commands::reject_with(invoke, sent.error());
   invoke.responder.resolve_json("null");
 }
 
 void EventPlugin::emit_to(Invoke& invoke) {
-  const auto& request = invoke.request;
-  auto target = event_arguments::address("emit_to", "target", request);
-  if (!target) return reject(invoke, target.error());
-  auto event = event_arguments::event_name("emit_to", "event", request);
-  if (!event) return reject(invoke, event.error());
-  auto payload = event_arguments::optional_payload("emit_to", "payload", request);
-  if (!payload) return reject(invoke, payload.error());
+  const CommandArguments arguments("emit_to", invoke.request);
+  auto address = target(arguments);
+  if (!address) return commands::reject_with(invoke, address.error());
+  auto event = event_name(arguments);
+  if (!event) return commands::reject_with(invoke, event.error());
+  auto json = payload(arguments);
+  if (!json) return commands::reject_with(invoke, json.error());
 
-  if (auto sent = router_.emit_json(*event, *payload, EmitFilter::to(std::move(target).value())); !sent)
-    return reject(invoke, sent.error());
+  if (auto sent = router_.emit_json(*event, *json, EmitFilter::to(std::move(address).value())); !sent)
+    return commands::reject_with(invoke, sent.error());
   invoke.responder.resolve_json("null");
 }
 

@@ -4,13 +4,13 @@ namespace corvanel::bridge {
 
 std::string listen_script(std::string_view event, std::uint32_t id, const EventAddress& target,
                           std::uint32_t handler) {
-  const std::string table = "window['" + std::string(listeners_object_name) + "']";
+  const std::string table = "window['" + std::string(event_listeners_object_name) + "']";
   const std::string entry = table + "['" + std::string(event) + "']";
   std::string script;
   script.reserve(512);
   script += "(function () {\n";
   script += "  if (" + table + " === void 0) {\n";
-  script += "    Object.defineProperty(window, '" + std::string(listeners_object_name) +
+  script += "    Object.defineProperty(window, '" + std::string(event_listeners_object_name) +
             "', { value: Object.create(null) });\n";
   script += "  }\n";
   script += "  if (" + entry + " === void 0) {\n";
@@ -26,7 +26,7 @@ std::string listen_script(std::string_view event, std::uint32_t id, const EventA
 }
 
 std::string unlisten_script(std::string_view event, std::uint32_t id) {
-  const std::string table = "window['" + std::string(listeners_object_name) + "']";
+  const std::string table = "window['" + std::string(event_listeners_object_name) + "']";
   const std::string entry = table + "['" + std::string(event) + "']";
   return "(function () {\n  const listeners = " + table + " && " + entry + ";\n  if (listeners) {\n    delete " +
          entry + "[" + std::to_string(id) + "];\n  }\n})()";
@@ -36,7 +36,7 @@ void emit_script_to(std::string& out, std::string_view event, std::string_view p
                     std::span<const std::uint32_t> ids) {
   out.reserve(out.size() + 96 + event.size() + payload_json.size() + ids.size() * 11);
   out += "(function () { const fn = window['";
-  out += listeners_function_name;
+  out += event_dispatch_function_name;
   out += "']; fn && fn({event: '";
   out += event;
   out += "', payload: ";

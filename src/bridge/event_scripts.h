@@ -9,12 +9,9 @@
 #include <string_view>
 
 #include "bridge/event_address.h"
+#include "bridge/names.h"
 
 namespace corvanel::bridge {
-
-// Window properties of the page-side listener table and dispatch function.
-inline constexpr std::string_view listeners_object_name = "__internal_unstable_listeners_object_id__";
-inline constexpr std::string_view listeners_function_name = "__internal_unstable_listeners_function_id__";
 
 // Adds listener `id` of `event` with its address, calling the callback slot
 // of `handler`.

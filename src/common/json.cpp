@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "common/unicode.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -41,27 +43,6 @@ Value convert(simdjson::dom::element element) {
 simdjson::dom::parser& thread_parser() {
   thread_local simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
   return parser;
-}
-
-// Length of the valid UTF-8 sequence at the start of text, 0 when invalid.
-std::size_t utf8_sequence_length(std::string_view text) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  std::uint32_t min = 0;
-  std::uint32_t code = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) { length = 2; min = 0x80; code = lead & 0x1Fu; }
-  else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; min = 0x800; code = lead & 0x0Fu; }
-  else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; min = 0x10000; code = lead & 0x07u; }
-  else return 0;
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0u) != 0x80u) return 0;
-    code = (code << 6) | (byte(i) & 0x3Fu);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
 }
 
 void write_number(std::string& out, const Number& number) {
@@ -115,13 +96,12 @@ void quote_to(std::string& out, std::string_view text) {
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const std::size_t length = utf8_sequence_length(text.substr(i));
-      if (length == 0) {
+      const std::size_t start = i;
+      if (unicode::decode_utf8(text, i)) {
+        out.append(text.substr(start, i - start));
+      } else {
         out += "\xEF\xBF\xBD";
         ++i;
-      } else {
-        out.append(text.substr(i, length));
-        i += length;
       }
       continue;
     }

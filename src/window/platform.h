@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -31,6 +32,48 @@ struct PhysicalPosition {
   std::int32_t x = 0, y = 0;
   friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
 };
+
+// A display, in physical pixels of the virtual screen.
+struct MonitorInfo {
+  std::optional<std::string> name;  // empty when the system gives none
+  PhysicalPosition position;
+  PhysicalSize size;
+  PhysicalPosition work_area_position;
+  PhysicalSize work_area_size;
+  double scale_factor = 1.0;
+};
+
+struct MonitorList {
+  std::vector<MonitorInfo> monitors;
+  std::optional<std::size_t> primary;  // index into monitors
+  std::optional<std::size_t> current;  // the asking window's monitor, when asked for one
+};
+
+// What the window commands read of a window, in one snapshot.
+struct WindowState {
+  std::string title;
+  PhysicalPosition inner_position, outer_position;
+  PhysicalSize inner_size, outer_size;
+  double scale_factor = 1.0;
+  bool fullscreen = false, minimized = false, maximized = false, focused = false;
+  bool decorated = true, resizable = true, maximizable = true, minimizable = true, closable = true;
+  bool visible = true, enabled = true, always_on_top = false;
+  Theme theme = Theme::light;
+};
+
+// A web view's place inside its window, in physical pixels.
+struct WebViewBounds {
+  PhysicalPosition position;
+  PhysicalSize size;
+};
+
+// The answer of an asynchronous query: called once, on the loop thread,
+// possibly before the query returns.
+template <typename T>
+using QueryReply = std::function<void(Result<T>)>;
+
+// What a backend answers for a query it cannot serve.
+inline constexpr std::string_view not_supported_text = "not supported by this platform";
 
 struct WindowEvent {
   enum class Kind {
@@ -97,6 +140,30 @@ class Platform {
   // Runs a script in the web view's current document. Fails only when the
   // web view is gone.
   virtual Result<void> evaluate_script(const std::string& webview_label, const std::string& script) = 0;
+
+  // Queries and operations of the window and web-view commands. A backend
+  // that lacks one answers not_supported_text; an unknown label is an error
+  // too. Loop thread.
+  virtual void query_window(const std::string& window_label, QueryReply<WindowState> done) {
+    (void)window_label;
+    done(make_error(std::string(not_supported_text)));
+  }
+  // Every monitor; with a window label, also the one that window is on.
+  virtual void query_monitors(const std::string& window_label, QueryReply<MonitorList> done) {
+    (void)window_label;
+    done(make_error(std::string(not_supported_text)));
+  }
+  // The mouse pointer on the virtual screen.
+  virtual void query_cursor_position(QueryReply<PhysicalPosition> done) { done(make_error(std::string(not_supported_text))); }
+  virtual void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) {
+    (void)webview_label;
+    done(make_error(std::string(not_supported_text)));
+  }
+  // Maximizes a window that is not maximized, restores one that is.
+  virtual void toggle_maximize(const std::string& window_label, QueryReply<void> done) {
+    (void)window_label;
+    done(make_error(std::string(not_supported_text)));
+  }
 };
 
 }  // namespace corvanel::window

@@ -1,11 +1,11 @@
 #include "host.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 
 #include "startup.h"
+#include "support/current_thread.h"
 #include "window/fake/recording_platform.h"
 
 namespace corvanel {
@@ -154,17 +154,13 @@ TEST(Startup, BuildsTheContextOnANamedThreadWithAnEightMegabyteStack) {
   std::string thread_name;
   std::size_t stack_size = 0;
   steps.build_context = [&] {
-    char name[16] = {};
-    pthread_getname_np(pthread_self(), name, sizeof name);
-    thread_name = name;
-    pthread_attr_t attributes;
-    pthread_getattr_np(pthread_self(), &attributes);
-    pthread_attr_getstacksize(&attributes, &stack_size);
-    pthread_attr_destroy(&attributes);
+    thread_name = test_support::current_thread_name();
+    stack_size = test_support::current_thread_stack_size();
     return build_builtin_context();
   };
   EXPECT_EQ(run_startup(steps), 0);
-  EXPECT_EQ(thread_name, std::string(context_thread_name).substr(0, 15));
+  EXPECT_EQ(thread_name, std::string(context_thread_name).substr(0, thread_name.size()));
+  EXPECT_GE(thread_name.size(), 15u);
   EXPECT_EQ(stack_size, 8u * 1024 * 1024);
 }
 

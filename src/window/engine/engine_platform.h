@@ -26,6 +26,12 @@ class EnginePlatform : public Platform {
   void destroy_window(const std::string& window_label) override;
   void set_bounds_events_wanted(const std::string& window_label, bool wanted) override;
   Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
+  // Readings from the engine's window and the page's screen; one monitor.
+  // No cursor position: the engine does not tell it (see docs/engine-layer.md).
+  void query_window(const std::string& window_label, QueryReply<WindowState> done) override;
+  void query_monitors(const std::string& window_label, QueryReply<MonitorList> done) override;
+  void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) override;
+  void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
 
   // For tests and benchmarks, on the loop thread.
   // Requests paused for a handler whose answer has not been applied yet.

@@ -54,6 +54,7 @@ Result<void> RecordingPlatform::create_window(const WindowConfig& config, const 
   }
   std::lock_guard lock(mutex_);
   windows_.push_back(config.label);
+  window_configs_.insert_or_assign(config.label, config);
   return {};
 }
 
@@ -75,6 +76,7 @@ void RecordingPlatform::destroy_window(const std::string& window_label) {
   {
     std::lock_guard lock(mutex_);
     existed = std::erase(windows_, window_label) > 0;
+    window_configs_.erase(window_label);
     webviews_.erase(window_label);
   }
   if (existed && handlers_.on_event) {
@@ -94,6 +96,46 @@ Result<void> RecordingPlatform::evaluate_script(const std::string& webview_label
   if (!webviews_.contains(webview_label)) return make_error("web view " + webview_label + " is gone");
   scripts_[webview_label].push_back(script);
   return {};
+}
+
+void RecordingPlatform::query_window(const std::string& window_label, QueryReply<WindowState> done) {
+  std::optional<WindowState> state;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = window_configs_.find(window_label);
+    if (found != window_configs_.end()) {
+      const WindowConfig& config = found->second;
+      state.emplace();
+      state->title = config.title;
+      state->outer_position = state->inner_position = {static_cast<std::int32_t>(config.x.value_or(0)),
+                                                       static_cast<std::int32_t>(config.y.value_or(0))};
+      state->outer_size = state->inner_size = {static_cast<std::uint32_t>(config.width),
+                                               static_cast<std::uint32_t>(config.height)};
+      state->maximized = config.maximized;
+      state->fullscreen = config.fullscreen;
+      state->decorated = config.decorations;
+      state->resizable = config.resizable;
+      state->maximizable = config.maximizable;
+      state->minimizable = config.minimizable;
+      state->closable = config.closable;
+      state->visible = config.visible;
+      state->always_on_top = config.always_on_top;
+      state->theme = config.theme.value_or(Theme::light);
+    }
+  }
+  if (!state) return done(make_error("window " + window_label + " not found"));
+  done(*state);
+}
+
+void RecordingPlatform::toggle_maximize(const std::string& window_label, QueryReply<void> done) {
+  record("toggle_maximize " + window_label);
+  {
+    std::lock_guard lock(mutex_);
+    auto found = window_configs_.find(window_label);
+    if (found == window_configs_.end()) return done(make_error("window " + window_label + " not found"));
+    found->second.maximized = !found->second.maximized;
+  }
+  done({});
 }
 
 std::vector<std::string> RecordingPlatform::operations() const {

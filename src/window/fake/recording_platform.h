@@ -26,6 +26,11 @@ class RecordingPlatform : public Platform {
   void destroy_window(const std::string& window_label) override;
   void set_bounds_events_wanted(const std::string& window_label, bool wanted) override;
   Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
+  // The window as its configuration made it (scale 1, at its x and y, not
+  // focused), with the maximized state that toggle_maximize flips. Monitors,
+  // the cursor and web-view bounds keep the seam's "not supported" answer.
+  void query_window(const std::string& window_label, QueryReply<WindowState> done) override;
+  void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
 
   // What happened, one line an operation: "create_window main", ...
   std::vector<std::string> operations() const;
@@ -55,6 +60,7 @@ class RecordingPlatform : public Platform {
   std::map<std::string, std::vector<std::string>> scripts_;
   std::map<std::string, WebViewOptions> webviews_;
   std::vector<std::string> windows_;
+  std::map<std::string, WindowConfig> window_configs_;
   WindowEventHandlers handlers_;
   std::optional<std::string> window_failure_;
   std::optional<std::string> webview_failure_;

@@ -1,0 +1,187 @@
+// Events delivered to a page in the real engine, against the engine layer's
+// bare script evaluation in the same run:
+// - through the router: one page listener; the host emits `count` events,
+//   each becoming the dispatch script that calls the listener's handler;
+// - bare: `count` evaluations of a script that only bumps a counter.
+// Each run ends with a script that reports the page's count over the web-
+// message channel, so the time covers every script having run in the page.
+// Prints medians and the ratio; run from a quiet machine for stable figures.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/event_router.h"
+#include "bridge/script_set.h"
+#include "window/engine/engine_platform.h"
+
+namespace {
+
+using namespace corvanel;
+using Clock = std::chrono::steady_clock;
+
+constexpr int events_per_run = 2000;
+constexpr int repetitions = 5;
+constexpr std::string_view invoke_key = "bench-key-0123456789";
+
+// Messages the page posts, seen on the loop thread, waited for elsewhere.
+struct Inbox {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> messages;
+  bool loaded = false;
+
+  void put(std::string message) {
+    std::lock_guard lock(mutex);
+    messages.push_back(std::move(message));
+    changed.notify_all();
+  }
+  void set_loaded() {
+    std::lock_guard lock(mutex);
+    loaded = true;
+    changed.notify_all();
+  }
+  bool wait_loaded() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(60), [&] { return loaded; });
+  }
+  std::optional<std::string> wait_for(const std::string& prefix) {
+    std::unique_lock lock(mutex);
+    std::optional<std::string> found;
+    changed.wait_for(lock, std::chrono::seconds(120), [&] {
+      for (const auto& m : messages)
+        if (m.starts_with(prefix)) found = m;
+      return found.has_value();
+    });
+    return found;
+  }
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  Inbox inbox;
+  auto profile = std::filesystem::temp_directory_path() / "corvanel-bench-events";
+  std::filesystem::remove_all(profile);
+  std::filesystem::create_directories(profile);
+
+  window::engine::EngineOptions engine_options;
+  engine_options.headless = true;
+  window::engine::EnginePlatform platform(std::move(engine_options));
+  bridge::EventRouter router([&](const std::string& label, const std::string& script) {
+    return platform.evaluate_script(label, script);
+  });
+
+  std::thread loop([&] {
+    (void)platform.run([&] {
+      WindowConfig config;
+      config.label = "main";
+      (void)platform.create_window(config, {});
+      window::WebViewOptions webview;
+      webview.label = "main";
+      webview.user_data_folder = profile;
+      webview.url = "bridge://localhost/index.html";
+      bridge::BridgeScriptInputs inputs;
+      const std::string sender = bridge::build_request_sender(invoke_key);
+      inputs.request_sender = sender;
+      inputs.window_label = "main";
+      inputs.webview_label = "main";
+      for (auto& script : bridge::build_bridge_script_set(inputs).scripts)
+        webview.initialization_scripts.push_back({std::move(script), true});
+      webview.custom_schemes["bridge"] = [](http::Request, http::Responder respond) {
+        http::Response response;
+        response.headers.append("Content-Type", "text/html");
+        response.body = http::to_bytes(
+            "<!doctype html><html><body><script>"
+            "window.heard = 0; window.bumped = 0;"
+            "window._1 = (e) => { window.heard += e.payload.n; };"
+            "</script></body></html>");
+        respond(std::move(response));
+      };
+      webview.web_message_handler = [&](const std::string&, std::string message) { inbox.put(std::move(message)); };
+      webview.page_load_hook = [&](window::PageLoad load, const std::string&) {
+        if (load == window::PageLoad::finished) inbox.set_loaded();
+      };
+      if (auto created = platform.create_webview("main", std::move(webview)); !created)
+        std::fprintf(stderr, "%s\n", created.error().message.c_str());
+    });
+  });
+
+  // Runs a task on the loop thread and waits for it.
+  const auto on_loop = [&](const std::function<void()>& task) {
+    std::mutex done_mutex;
+    std::condition_variable done_changed;
+    bool done = false;
+    platform.post([&] {
+      task();
+      std::lock_guard lock(done_mutex);
+      done = true;
+      done_changed.notify_all();
+    });
+    std::unique_lock lock(done_mutex);
+    done_changed.wait(lock, [&] { return done; });
+  };
+
+  int status = 0;
+  if (!inbox.wait_loaded()) {
+    std::fprintf(stderr, "the page did not load\n");
+    status = 1;
+  } else {
+    on_loop([&] { (void)router.listen({"main", "main"}, "app://bench", bridge::EventAddress::any(), 1); });
+    std::vector<double> routed_ms;
+    std::vector<double> bare_ms;
+    const std::string payload = R"({"n":1,"label":"main","size":{"width":800,"height":600}})";
+    for (int run = 0; run < repetitions && status == 0; ++run) {
+      const std::string tag = std::to_string(run);
+      auto start = Clock::now();
+      on_loop([&] {
+        for (int i = 0; i < events_per_run; ++i)
+          (void)router.emit_json("app://bench", payload, bridge::EmitFilter::everything());
+        (void)platform.evaluate_script("main", "window.ipc.postMessage('events" + tag + " ' + window.heard)");
+      });
+      auto events = inbox.wait_for("events" + tag + " ");
+      routed_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+
+      start = Clock::now();
+      on_loop([&] {
+        for (int i = 0; i < events_per_run; ++i) (void)platform.evaluate_script("main", "window.bumped += 1");
+        (void)platform.evaluate_script("main", "window.ipc.postMessage('bare" + tag + " ' + window.bumped)");
+      });
+      auto bare = inbox.wait_for("bare" + tag + " ");
+      bare_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+
+      const std::string expected = std::to_string((run + 1) * events_per_run);
+      if (!events || !bare || events->substr(events->find(' ') + 1) != expected ||
+          bare->substr(bare->find(' ') + 1) != expected) {
+        std::fprintf(stderr, "run %d: the page did not see every script\n", run);
+        status = 1;
+      }
+    }
+    if (status == 0) {
+      const double routed = median(routed_ms);
+      const double bare = median(bare_ms);
+      std::printf("events delivered to one page listener (%d per run, median of %d runs)\n", events_per_run,
+                  repetitions);
+      std::printf("  through the router:    %9.1f events/s   (%.1f ms a run)\n", events_per_run * 1000.0 / routed,
+                  routed);
+      std::printf("  bare script runs:      %9.1f scripts/s  (%.1f ms a run)\n", events_per_run * 1000.0 / bare, bare);
+      std::printf("  ratio router/bare time: %8.3f\n", routed / bare);
+    }
+  }
+  platform.exit(0);
+  loop.join();
+  std::filesystem::remove_all(profile);
+  return status;
+}

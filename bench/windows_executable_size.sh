@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The size of the Windows executable once stripped, beside a baseline made in
+# the same run: a static hello-window program built with the same compiler
+# and flags (what any Win32 program of ours costs before it does anything).
+# The aim is under 1.5 MB.
+#   bench/windows_executable_size.sh   (builds the windows preset first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target corvanel >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat >"$work/hello.cpp" <<'CPP'
+#include <windows.h>
+static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.lpszClassName = L"hello";
+  RegisterClassW(&window_class);
+  HWND hwnd = CreateWindowW(L"hello", L"hello", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
+                            nullptr, nullptr, instance, nullptr);
+  ShowWindow(hwnd, show);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+CPP
+x86_64-w64-mingw32-g++-posix -O2 -std=c++20 -static -municode -mwindows -Wl,--stack,0x100000 \
+  "$work/hello.cpp" -o "$work/hello.exe"
+x86_64-w64-mingw32-strip -o "$work/hello-stripped.exe" "$work/hello.exe"
+x86_64-w64-mingw32-strip -o "$work/corvanel-stripped.exe" build/windows/src/corvanel.exe
+
+program=$(stat -c %s "$work/corvanel-stripped.exe")
+baseline=$(stat -c %s "$work/hello-stripped.exe")
+resources=$(x86_64-w64-mingw32-objdump -h "$work/corvanel-stripped.exe" | awk '$2 == ".rsrc" { print $3 }')
+resources=$((16#${resources:-0}))
+awk -v p="$program" -v b="$baseline" -v r="${resources:-0}" 'BEGIN {
+  printf "stripped corvanel.exe       %9d bytes (%.2f MB; aim: under 1.5 MB)\n", p, p / 1e6
+  printf "  of which resources        %9d bytes (icons, version record, manifest)\n", r
+  printf "stripped hello window       %9d bytes (baseline)\n", b
+  printf "ratio to the baseline       %9.2f\n", p / b
+}'

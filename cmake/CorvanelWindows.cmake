@@ -1,0 +1,61 @@
+# Settings of the Windows cross-build (cmake/toolchain-mingw64.cmake).
+if(NOT WIN32)
+  return()
+endif()
+
+# Test programs run under Wine, each in the build tree's own prefix.
+set(CORVANEL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
+set(CORVANEL_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVANEL_WINE_RUN} --prefix ${CORVANEL_WINE_PREFIX})
+# Listing the tests at build time would start Wine during the build; list
+# them when the tests run instead.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# Build-time generators run on the build machine: tools/ is built natively,
+# as a project of its own inside the build tree.
+include(ExternalProject)
+set(CORVANEL_HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools)
+file(GLOB corvanel_host_tool_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/*.cpp)
+set(corvanel_host_tool_programs)
+foreach(source IN LISTS corvanel_host_tool_sources)
+  get_filename_component(name ${source} NAME_WE)
+  list(APPEND corvanel_host_tool_programs ${CORVANEL_HOST_TOOLS_DIR}/corvanel_${name})
+endforeach()
+ExternalProject_Add(corvanel_host_tools
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/host-tools
+  BINARY_DIR ${CORVANEL_HOST_TOOLS_DIR}
+  CMAKE_ARGS -DCORVANEL_TOOLS_DIR=${PROJECT_SOURCE_DIR}/tools -DCMAKE_BUILD_TYPE=Release
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${corvanel_host_tool_programs})
+
+# The path of a native generator of tools/ (tools/<name>.cpp gives corvanel_<name>).
+function(corvanel_host_tool name out_var)
+  set(${out_var} ${CORVANEL_HOST_TOOLS_DIR}/${name} PARENT_SCOPE)
+endfunction()
+
+# Windows 10 API level; everything newer is looked up at run time.
+add_compile_definitions(WINVER=0x0A00 _WIN32_WINNT=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# Unit test files not built for Windows, each with its reason.
+set(CORVANEL_UNIT_TEST_FILES_NOT_ON_WINDOWS
+  # Checks the asset table's script hash against OpenSSL's SHA-256, and
+  # OpenSSL has no Windows build here. The table itself is made by the same
+  # generator for both builds.
+  content_embedded_assets_test.cpp
+)
+
+# Unit tests that do not run in the Windows build, each with its reason.
+set(CORVANEL_UNIT_TESTS_NOT_ON_WINDOWS
+  # The Linux rules of the user-data folder (XDG base directories) and of the
+  # UI language (POSIX locale variables), and the Linux text of a file-system
+  # error. The Windows build asks the known folder and the UI language
+  # instead: tests/windows/system_test.cpp.
+  UserDataFolder.FollowsTheDataHomeRules
+  UserDataFolder.IsCreatedWithParentsAndReused
+  Language.FromTheLocaleEnvironment
+  # Compares with std::filesystem::canonical's plain form; the Windows shell
+  # answers in the verbatim form, as the opener expects:
+  # tests/windows/shell_test.cpp.
+  SystemShell.CanonicalizesExistingItemsAndReportsMissingOnesWithTheIoText
+)

@@ -1,0 +1,63 @@
+# Dependencies of the Windows build. Debian packages no MinGW builds of them,
+# so they are compiled here from Debian's own sources, inside the build tree:
+# simdjson from its source package's single-header amalgamation, the Brotli
+# decoder from its source package, GoogleTest from /usr/src/googletest
+# (libgtest-dev ships it as source). Nothing of this is kept in the repository.
+find_package(Threads REQUIRED)
+
+set(CORVANEL_DEPS_DIR ${CMAKE_BINARY_DIR}/_deps)
+
+# Unpacks a Debian source package (apt-get source, which needs a deb-src line:
+# scripts/install-deps.sh adds one) once per build tree and returns its folder.
+function(corvanel_debian_source package out_var)
+  set(work ${CORVANEL_DEPS_DIR}/${package})
+  file(GLOB unpacked LIST_DIRECTORIES true ${work}/${package}-*)
+  list(FILTER unpacked EXCLUDE REGEX "\\.(tar|dsc|gz|xz|bz2)")
+  if(NOT unpacked)
+    file(REMOVE_RECURSE ${work})
+    file(MAKE_DIRECTORY ${work})
+    message(STATUS "Fetching Debian's source of ${package}")
+    execute_process(COMMAND apt-get source -q ${package}
+                    WORKING_DIRECTORY ${work}
+                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+    file(GLOB unpacked LIST_DIRECTORIES true ${work}/${package}-*)
+    list(FILTER unpacked EXCLUDE REGEX "\\.(tar|dsc|gz|xz|bz2)")
+    if(NOT result EQUAL 0 OR NOT unpacked)
+      message(FATAL_ERROR "apt-get source ${package} failed (run scripts/install-deps.sh first):\n${errors}")
+    endif()
+  endif()
+  list(GET unpacked 0 folder)
+  set(${out_var} ${folder} PARENT_SCOPE)
+endfunction()
+
+corvanel_debian_source(simdjson simdjson_source)
+add_library(corvanel_simdjson STATIC ${simdjson_source}/singleheader/simdjson.cpp)
+# Their code, their warnings: not ours to fix. The product is built for size;
+# the parser stays built for speed, since messages reach tens of megabytes.
+target_compile_options(corvanel_simdjson PRIVATE -w -O2)
+target_include_directories(corvanel_simdjson SYSTEM PUBLIC ${simdjson_source}/singleheader)
+add_library(simdjson::simdjson ALIAS corvanel_simdjson)
+
+corvanel_debian_source(brotli brotli_source)
+file(GLOB brotli_decoder_sources ${brotli_source}/c/common/*.c ${brotli_source}/c/dec/*.c)
+add_library(corvanel_brotlidec STATIC ${brotli_decoder_sources})
+target_compile_options(corvanel_brotlidec PRIVATE -O2)
+target_include_directories(corvanel_brotlidec SYSTEM PUBLIC ${brotli_source}/c/include)
+add_library(PkgConfig::BROTLIDEC ALIAS corvanel_brotlidec)
+
+# The encoder only for the tests, which compress asset tables of their own.
+file(GLOB brotli_encoder_sources ${brotli_source}/c/enc/*.c)
+add_library(corvanel_brotlienc STATIC EXCLUDE_FROM_ALL ${brotli_encoder_sources})
+target_compile_options(corvanel_brotlienc PRIVATE -w -O2)
+target_link_libraries(corvanel_brotlienc PUBLIC corvanel_brotlidec)
+add_library(PkgConfig::BROTLIENC ALIAS corvanel_brotlienc)
+# OpenSSL has no Windows build here: nothing of the program uses it, only the
+# Linux build's generator and a unit test (see CorvanelWindows.cmake).
+add_library(corvanel_no_openssl INTERFACE)
+add_library(OpenSSL::Crypto ALIAS corvanel_no_openssl)
+
+if(CORVANEL_BUILD_TESTS)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CORVANEL_DEPS_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()

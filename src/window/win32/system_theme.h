@@ -1,0 +1,11 @@
+// The light or dark choice the user made for applications.
+#pragma once
+
+#include "window_config.h"
+
+namespace corvanel::window::win32 {
+
+// Light when the system says nothing (older systems, Wine).
+Theme system_theme();
+
+}  // namespace corvanel::window::win32

@@ -1,0 +1,36 @@
+// A web view inside a window's container, as the Win32 layer drives it. The
+// runtime's web view is one kind; tests put in one that records what it is
+// asked.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/result.h"
+#include "window/webview_options.h"
+
+namespace corvanel::window::win32 {
+
+class WebView {
+ public:
+  virtual ~WebView() = default;
+  virtual Result<void> evaluate_script(const std::string& script) = 0;
+  // The container's new client rectangle.
+  virtual void set_bounds(const RECT& bounds) = 0;
+  virtual void parent_moved() = 0;
+  virtual void focus() = 0;
+  virtual void set_color_scheme(Theme theme) = 0;
+};
+
+// Makes the web view of a container. The error is the web view's own text
+// ("WebView2 error: ..."); the platform adds "failed to create webview: ".
+using WebViewFactory =
+    std::function<Result<std::unique_ptr<WebView>>(HWND container, const WebViewOptions& options)>;
+
+// The runtime's web view, reached through its loader library.
+Result<std::unique_ptr<WebView>> create_runtime_webview(HWND container, const WebViewOptions& options);
+
+}  // namespace corvanel::window::win32

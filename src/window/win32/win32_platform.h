@@ -1,0 +1,68 @@
+// The Win32 layer: the platform seam on Windows. Native top-level windows with
+// a container child window that holds the web view; window messages become
+// the seam's window events, WM_CLOSE goes through the close-request handler.
+// Everything but post() and exit() runs on the thread that made the platform,
+// which must be the thread that runs the loop.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "window/platform.h"
+#include "window/win32/webview.h"
+
+namespace corvanel::window::win32 {
+
+class Win32Platform final : public Platform {
+ public:
+  // Makes the process DPI aware and the thread a single-threaded COM
+  // apartment with drag and drop.
+  explicit Win32Platform(WebViewFactory webview_factory = create_runtime_webview);
+  ~Win32Platform() override;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
+  int run(std::function<void()> on_ready) override;
+  void exit(int code) override;
+  void post(std::function<void()> task) override;
+  void set_window_event_handlers(WindowEventHandlers handlers) override;
+  Result<void> create_window(const WindowConfig& config, const Icon& icon) override;
+  Result<void> create_webview(const std::string& window_label, WebViewOptions options) override;
+  void destroy_window(const std::string& window_label) override;
+  Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
+
+  // The native window of a label; null when there is none.
+  HWND native_window(const std::string& window_label) const;
+
+ private:
+  struct Window;
+  static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK window_subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                                          DWORD_PTR data);
+  static LRESULT CALLBACK container_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK message_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+  void emit(WindowEvent event);
+  void on_close(Window& window);
+  void on_destroyed(HWND hwnd);
+  void fit_container(Window& window);
+  void on_theme_setting(Window& window);
+  void run_posted_tasks();
+  Window* find_by_webview(const std::string& webview_label);
+
+  WebViewFactory webview_factory_;
+  HWND message_window_ = nullptr;
+  bool ole_initialized_ = false;
+  WindowEventHandlers handlers_;
+  std::map<std::string, std::unique_ptr<Window>> windows_;
+
+  std::mutex tasks_mutex_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace corvanel::window::win32

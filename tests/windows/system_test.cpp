@@ -1,0 +1,107 @@
+// The Windows system facilities and the Win32 layer's own conversions, run
+// under Wine.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+
+#include "window/system/environment.h"
+#include "window/system/error_text.h"
+#include "window/system/local_app_data.h"
+#include "window/system/random.h"
+#include "window/system/ui_language.h"
+#include "window/system/wide_text.h"
+#include "window/win32/window_icon.h"
+
+namespace corvanel::window {
+namespace {
+
+TEST(WindowsErrorText, IoAndComForms) {
+  const std::string missing = system::os_error_text(ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(missing.ends_with(" (os error 2)")) << missing;
+  EXPECT_GT(missing.size(), std::string(" (os error 2)").size()) << "the system's message comes first";
+
+  const std::string hresult = system::hresult_error_text(static_cast<std::int32_t>(0x80070002));
+  EXPECT_TRUE(hresult.ends_with(" (0x80070002)")) << hresult;
+  EXPECT_EQ(hresult.substr(0, hresult.size() - 13), system::system_message(0x80070002));
+  // Upper-case digits, and the code alone when the system has no message.
+  EXPECT_EQ(system::hresult_error_text(static_cast<std::int32_t>(0xA00BCDEF)), "0xA00BCDEF");
+  EXPECT_EQ(system::hresult_error_text(static_cast<std::int32_t>(0x80004005), "described by the call"),
+            "described by the call (0x80004005)");
+}
+
+TEST(WideText, RoundTripsAndReplacesInvalidBytes) {
+  const std::string text = "Grüße \xF0\x9F\x99\x82 C:\\dir";
+  EXPECT_EQ(system::to_utf8(system::to_wide(text)), text);
+  EXPECT_EQ(system::to_wide("a\xFF" "b"), L"a\uFFFDb");
+  EXPECT_EQ(system::to_utf8(L""), "");
+}
+
+TEST(ProcessEnvironment, ReadsVariablesAndTreatsEmptyAsUnset) {
+  SetEnvironmentVariableW(L"CORVANEL_TEST_VALUE", L"wert \u00e4");
+  SetEnvironmentVariableW(L"CORVANEL_TEST_EMPTY", L"");
+  const auto environment = system::process_environment();
+  EXPECT_EQ(environment("CORVANEL_TEST_VALUE"), "wert \xC3\xA4");
+  EXPECT_EQ(environment("CORVANEL_TEST_EMPTY"), std::nullopt);
+  EXPECT_EQ(environment("CORVANEL_TEST_UNSET"), std::nullopt);
+}
+
+TEST(KnownFolders, LocalAppDataIsTheKnownFolderNotTheVariable) {
+  SetEnvironmentVariableW(L"LOCALAPPDATA", L"C:\\elsewhere");
+  const auto folder = system::local_app_data_folder(system::process_environment());
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_TRUE(folder->is_absolute()) << folder->string();
+  EXPECT_TRUE(std::filesystem::is_directory(*folder)) << folder->string();
+  EXPECT_NE(folder->string(), "C:\\elsewhere");
+}
+
+TEST(UiLanguage, IsALocaleNameOfTheUserInterface) {
+  // Wine's user interface is English (United States).
+  EXPECT_EQ(system::ui_language(system::process_environment()), "en-US");
+}
+
+TEST(RandomSource, FillsEveryByte) {
+  std::array<std::uint8_t, 4096> first{}, second{};
+  ASSERT_TRUE(corvanel::system::fill_random(first).ok());
+  ASSERT_TRUE(corvanel::system::fill_random(second).ok());
+  EXPECT_NE(first, second);
+  std::size_t zeros = 0;
+  for (auto byte : first) zeros += byte == 0;
+  EXPECT_LT(zeros, 64u) << "4096 random bytes hold about 16 zeros";
+  EXPECT_TRUE(corvanel::system::fill_random({}).ok());
+}
+
+TEST(WindowIcon, ReordersToBgraAndMasksTransparentPixels) {
+  // 17 pixels wide, so that a mask row needs padding to 32 bits... of 16.
+  Icon icon;
+  icon.width = 17;
+  icon.height = 2;
+  for (std::uint32_t i = 0; i < icon.width * icon.height; ++i) {
+    const std::uint8_t alpha = (i == 0 || i == 16 || i == 17) ? 0 : 200;
+    icon.rgba.insert(icon.rgba.end(), {10, 20, 30, alpha});
+  }
+  const auto bits = win32::icon_bits(icon);
+  ASSERT_EQ(bits.bgra.size(), icon.rgba.size());
+  EXPECT_EQ((std::array{bits.bgra[4], bits.bgra[5], bits.bgra[6], bits.bgra[7]}),
+            (std::array<std::uint8_t, 4>{30, 20, 10, 200}));
+  // Rows of 17 bits padded to 32: bit set where the pixel is transparent.
+  ASSERT_EQ(bits.and_mask.size(), 8u);
+  EXPECT_EQ(bits.and_mask[0], 0x80);  // pixel 0
+  EXPECT_EQ(bits.and_mask[1], 0x00);
+  EXPECT_EQ(bits.and_mask[2], 0x80);  // pixel 16
+  EXPECT_EQ(bits.and_mask[4], 0x80);  // pixel 17 is the next row's first
+  EXPECT_EQ(bits.and_mask[6], 0x00);
+
+  Icon truncated = icon;
+  truncated.rgba.resize(10);
+  EXPECT_TRUE(win32::icon_bits(truncated).bgra.empty());
+  EXPECT_EQ(win32::create_icon(truncated), nullptr);
+  HICON made = win32::create_icon(icon);
+  EXPECT_NE(made, nullptr);
+  DestroyIcon(made);
+}
+
+}  // namespace
+}  // namespace corvanel::window

@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""Window tests of the Windows build, under Wine in a virtual X display with
+a window manager, driven from outside as a user would: xdotool resizes and
+moves the window, wmctrl asks the window manager to close it.
+
+Usage: window_test.py SCENARIO --wine-run WRAPPER --prefix WINEPREFIX
+                      --probe PROBE.exe --executable corvanel.exe
+"""
+
+import argparse
+import os
+import queue
+import re
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+failures = []
+passed = 0
+
+
+def check(condition, what):
+    global passed
+    if condition:
+        passed += 1
+    else:
+        failures.append(what)
+        print("FAILED:", what, flush=True)
+
+
+class Display:
+    """The Wine session's X display (scripts/wine-run.sh brings it up, with a
+    window manager), for looking at and acting on windows from outside."""
+
+    def __init__(self, wine_run):
+        self.name = subprocess.run(wine_run + ["--display"], capture_output=True, text=True,
+                                   check=True, timeout=300).stdout.strip()
+        self.environment = dict(os.environ, DISPLAY=self.name)
+
+    def run(self, command):
+        result = subprocess.run(command, env=self.environment, capture_output=True, text=True, timeout=30)
+        return result.stdout
+
+    def windows_named(self, title):
+        return self.run(["xdotool", "search", "--name", f"^{re.escape(title)}$"]).split()
+
+
+class Program:
+    """A Windows program under Wine whose standard output is read line by line."""
+
+    def __init__(self, display, command):
+        # A session of its own, so that ending it ends Wine's process too.
+        self.process = subprocess.Popen(command, env=display.environment, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+        self.lines.put(None)
+
+    def expect(self, pattern, timeout=20):
+        """The first line from now on that matches, or None."""
+        deadline = time.time() + timeout
+        while True:
+            left = deadline - time.time()
+            if left <= 0:
+                return None
+            try:
+                line = self.lines.get(timeout=left)
+            except queue.Empty:
+                return None
+            if line is None:
+                self.lines.put(None)
+                return None
+            self.seen.append(line)
+            if re.fullmatch(pattern, line):
+                return line
+
+    def quiet_for(self, pattern, seconds):
+        """True when no matching line arrives within the time."""
+        return self.expect(pattern, timeout=seconds) is None
+
+    def finish(self, timeout=20):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+            return None
+
+
+def wait_for_window(display, title, timeout=20):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        windows = display.windows_named(title)
+        if windows:
+            return windows[0]
+        time.sleep(0.1)
+    return None
+
+
+def scenario_window(display, arguments):
+    """Title, client size, icon; outside resize and move reach the host; an X
+    close request goes through the close-request handler and can be kept."""
+    probe = Program(display, arguments.wine_run + [arguments.probe])
+    created = probe.expect(r"created main client \d+ \d+ .*|create_\w+ failed: .*", timeout=60)
+    check(created == "created main client 800 600 small-icon", f"main window with an 800x600 client and its icon: {created}")
+    window = wait_for_window(display, "Corvanel")
+    check(window is not None, "an X window titled Corvanel")
+    if window is None:
+        probe.finish(1)
+        return
+    geometry = display.run(["xdotool", "getwindowgeometry", window])
+    check("Geometry: 800x600" in geometry, f"the X window's client area is 800x600: {geometry!r}")
+    icon = display.run(["xprop", "-id", window, "_NET_WM_ICON"])
+    check("16 x 16" in icon, "the window manager sees the 16 by 16 icon")
+
+    display.run(["xdotool", "windowsize", window, "640", "480"])
+    check(probe.expect(r"resized main 640 480") is not None, "an outside resize arrives as resized 640 480")
+    check(probe.expect(r"webview-bounds 640 480") is not None or
+          "webview-bounds 640 480" in probe.seen, "the web view follows the client size")
+    display.run(["xdotool", "windowmove", window, "200", "150"])
+    check(probe.expect(r"moved main -?\d+ -?\d+") is not None, "an outside move arrives as moved")
+
+    display.run(["wmctrl", "-i", "-c", window])
+    check(probe.expect(r"close-requested main kept") is not None, "the first close request reaches the handler")
+    check(probe.quiet_for(r"destroyed main", 2), "a kept close request leaves the window alive")
+    check(display.windows_named("Corvanel") != [], "the window is still shown")
+
+    display.run(["wmctrl", "-i", "-c", window])
+    check(probe.expect(r"close-requested main allowed") is not None, "the second close request reaches the handler")
+    check(probe.expect(r"destroyed main") is not None, "an allowed close destroys the window")
+    status = probe.finish()
+    check(status == 0, f"the loop ends with status 0 once the window is gone: {status}")
+
+
+def scenario_no_runtime(display, arguments):
+    """The executable as a whole on a machine without the web-view runtime:
+    the failure chain on standard error, status 101, no window left."""
+    program = Program(display, arguments.wine_run + [arguments.executable])
+    status = program.finish(timeout=60)
+    errors = program.process.stderr.read()
+    check(status == 101, f"exit status 101: {status}")
+    lines = [line for line in errors.splitlines() if line.strip()]
+    check(len(lines) == 2 and lines[0].startswith("thread 'main' stopped with a fatal error at "),
+          f"a fatal-error report of the main thread: {errors!r}")
+    chain = "Failed to setup app: runtime error: failed to create webview: WebView2 error: "
+    check(len(lines) == 2 and lines[1].startswith(chain) and lines[1].endswith(" (0x80070002)"),
+          f"the no-runtime chain with the file-not-found HRESULT: {errors!r}")
+    check(display.windows_named("Corvanel") == [], "no window is left")
+
+
+def scenario_close_rule(display, arguments):
+    """An X close request goes through the host's close-request rule: kept
+    while the page listens for it at the window, the event reaching the page;
+    let through once the listener is gone."""
+    probe = Program(display, arguments.wine_run + [arguments.host_probe])
+    check(probe.expect(r"listening", timeout=60) is not None, "a page listener for the close request")
+    window = wait_for_window(display, "Corvanel")
+    check(window is not None, "the main window titled Corvanel")
+    if window is None:
+        probe.finish(1)
+        return
+    display.run(["wmctrl", "-i", "-c", window])
+    check(probe.expect(r"page got close-requested") is not None, "the close-requested event reaches the page")
+    check(probe.quiet_for(r"loop ended .*", 2), "the window stays open")
+    check(display.windows_named("Corvanel") != [], "the window is still shown")
+    display.run(["wmctrl", "-i", "-c", window])
+    check(probe.expect(r"loop ended 0") is not None, "without a listener the close goes through; the loop ends with 0")
+    check(probe.finish() == 0, "the probe ends with status 0")
+
+
+SCENARIOS = {"window": scenario_window, "close-rule": scenario_close_rule, "no-runtime": scenario_no_runtime}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--host-probe", required=True)
+    parser.add_argument("--executable", required=True)
+    arguments = parser.parse_args()
+    arguments.wine_run = [arguments.wine_run, "--prefix", arguments.prefix]
+    SCENARIOS[arguments.scenario](Display(arguments.wine_run), arguments)
+    print(f"{passed} passed, {len(failures)} failed")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
