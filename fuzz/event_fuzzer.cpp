@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "bridge/event_address.h"
-#include "bridge/event_arguments.h"
 #include "bridge/event_name.h"
 #include "bridge/event_scripts.h"
+#include "commands/arguments.h"
 #include "common/json.h"
 #include "fuzz_input.h"
 
@@ -33,19 +33,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)address_matches(EventAddress::window("main"), *address);
   }
 
+  // The event commands' decoding: the name checked by the rule, the target
+  // as an address, the handler id and any payload.
   InvokeRequest request;
   request.command = "plugin:event|listen";
   request.body = std::move(parsed).value();
-  (void)event_arguments::event_name(request.command, "event", request);
-  (void)event_arguments::address(request.command, "target", request);
-  (void)event_arguments::id(request.command, "handler", request);
-  auto payload = event_arguments::optional_payload(request.command, "payload", request);
-  if (payload) {
-    auto name = event_arguments::event_name(request.command, "event", request);
-    if (name) {
-      std::uint32_t ids[] = {7};
-      (void)emit_script(*name, *payload, ids);
-    }
+  commands::CommandArguments arguments(request.command, request);
+  auto name = arguments.decode<std::string>("event", [](const json::Value& value) -> Result<std::string> {
+    auto name_text = commands::as_string(value);
+    if (!name_text) return name_text.error();
+    if (!is_valid_event_name(*name_text)) return make_error(std::string(event_name_argument_message));
+    return std::string(*name_text);
+  });
+  auto target = arguments.decode<EventAddress>("target", EventAddress::from_json);
+  (void)arguments.u32("handler");
+  auto payload = arguments.optional_value("payload");
+  if (name && target) (void)listen_script(*name, 1, *target, 2);
+  if (name && payload) {
+    std::uint32_t ids[] = {7};
+    (void)emit_script(*name, *payload ? json::write(**payload) : "null", ids);
   }
   return 0;
 }
