@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "common/unicode.h"
+
 namespace corvanel::commands {
 namespace {
 
@@ -15,30 +17,9 @@ constexpr std::size_t max_path_units = 260;  // the whole path must be shorter t
 std::optional<std::size_t> utf16_length(std::string_view text) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-      length = 1, value = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (i + length > text.size()) return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      value = (value << 6) | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-    units += value >= 0x10000 ? 2 : 1;
-    i += length;
+    const auto value = unicode::decode_utf8(text, i);
+    if (!value) return std::nullopt;
+    units += *value >= 0x10000 ? 2 : 1;
   }
   return units;
 }

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/unicode.h"
+
 namespace corvanel {
 namespace {
 
@@ -15,29 +17,9 @@ struct Decoded {
 };
 
 Decoded decode(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  const Decoded stray{0x110000u + lead, 1};
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return stray;
-  }
-  if (at + length > text.size()) return stray;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return stray;
-    value = (value << 6) | (byte(at + i) & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return stray;
-  return {value, length};
+  std::size_t next = at;
+  if (auto value = unicode::decode_utf8(text, next)) return {*value, next - at};
+  return {0x110000u + static_cast<unsigned char>(text[at]), 1};
 }
 
 struct Range {
