@@ -1,9 +1,13 @@
 #include "bridge_fixture.h"
 
+#include <atomic>
+#include <thread>
+
 #include "bridge/channel_plugin.h"
 #include "bridge/ipc_scheme.h"
 #include "bridge/script_set.h"
 #include "bridge/web_message.h"
+#include "commands/access_decision.h"
 #include "commands/app_command_handler.h"
 #include "commands/arguments.h"
 
@@ -16,9 +20,11 @@ namespace {
 //   sized {kind: "array"|"object"|"string"|"bytes", length}: a result of
 //     exactly that many bytes
 //   stream {channel, large}: three messages on a page channel, then its end
+//   held: waits in HeldCalls until the test answers it with its arguments
 class TestPlugin : public Plugin {
  public:
-  TestPlugin(bridge::TaskPool& pool, bridge::ChannelDataQueue& queue) : pool_(pool), queue_(queue) {}
+  TestPlugin(bridge::TaskPool& pool, bridge::ChannelDataQueue& queue, HeldCalls& held)
+      : pool_(pool), queue_(queue), held_(held) {}
   std::string_view name() const override { return "test"; }
 
   bool handle(bridge::Invoke& invoke) override {
@@ -29,6 +35,11 @@ class TestPlugin : public Plugin {
       } else {
         invoke.responder.resolve_json(json::write(std::get<json::Value>(invoke.request.body)));
       }
+      return true;
+    }
+    if (command == "held") {
+      const auto* arguments = std::get_if<json::Value>(&invoke.request.body);
+      held_.hold(invoke.responder, arguments ? *arguments : json::Value());
       return true;
     }
     if (command == "inspect") {
@@ -100,12 +111,51 @@ class TestPlugin : public Plugin {
 
   bridge::TaskPool& pool_;
   bridge::ChannelDataQueue& queue_;
+  HeldCalls& held_;
 };
 
 }  // namespace
 
+void HeldCalls::hold(bridge::InvokeResponder responder, json::Value arguments) {
+  {
+    std::lock_guard lock(mutex_);
+    calls_.emplace_back(std::move(responder), std::move(arguments));
+  }
+  changed_.notify_all();
+}
+
+std::size_t HeldCalls::size() const {
+  std::lock_guard lock(mutex_);
+  return calls_.size();
+}
+
+bool HeldCalls::wait_for(std::size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return calls_.size() >= count; });
+}
+
+std::size_t HeldCalls::answer_all(unsigned threads) {
+  std::vector<std::pair<bridge::InvokeResponder, json::Value>> calls;
+  {
+    std::lock_guard lock(mutex_);
+    calls.swap(calls_);
+  }
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < calls.size(); i = next++) {
+        auto& [responder, arguments] = calls[calls.size() - 1 - i];
+        responder.resolve_json(json::write(arguments));
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  return calls.size();
+}
+
 BridgeTest::BridgeTest() : dispatcher_(std::string(test_invoke_key)) {
-  auto test_plugin = std::make_unique<TestPlugin>(pool_, queue_);
+  auto test_plugin = std::make_unique<TestPlugin>(pool_, queue_, held_);
   test_plugin->run_for = [](const bridge::Invoke& invoke) -> bridge::ScriptRunner {
     const std::string label = invoke.webview.webview_label;
     return [label](std::string script) {
@@ -118,6 +168,9 @@ BridgeTest::BridgeTest() : dispatcher_(std::string(test_invoke_key)) {
   dispatcher_.set_plugin_lookup([this](std::string_view name) -> Plugin* {
     if (name == test_plugin_->name()) return test_plugin_.get();
     if (name == channel_plugin_->name()) return channel_plugin_.get();
+    for (Plugin* plugin : added_plugins_) {
+      if (name == plugin->name()) return plugin;
+    }
     return nullptr;
   });
   dispatcher_.set_command_handler(commands::AppCommandHandler{});
@@ -125,8 +178,15 @@ BridgeTest::BridgeTest() : dispatcher_(std::string(test_invoke_key)) {
 
 BridgeTest::~BridgeTest() = default;
 
+void BridgeTest::use_access_list(const commands::AccessList& list) {
+  dispatcher_.set_access_decision(commands::make_access_hook(list));
+}
+
+void BridgeTest::add_plugin(Plugin& plugin) { added_plugins_.push_back(&plugin); }
+
 View& BridgeTest::open_bridge(const std::string& url,
-                               const std::function<void(View&, window::WebViewOptions&)>& customize) {
+                               const std::function<void(View&, window::WebViewOptions&)>& customize,
+                               std::string view_label) {
   return open(url, [this, &customize](View& view, window::WebViewOptions& options) {
     bridge::BridgeScriptInputs inputs;
     const std::string sender = bridge::build_request_sender(test_invoke_key);
@@ -145,7 +205,8 @@ View& BridgeTest::open_bridge(const std::string& url,
     const bridge::ScriptRunner run = [this, label](std::string script) {
       {
         std::lock_guard lock(scripts_mutex_);
-        host_scripts_.push_back(script);
+        ++host_script_count_;
+        if (keep_host_scripts_) host_scripts_.push_back(script);
       }
       EngineEnvironment::platform().post(
           [label, script = std::move(script)] { (void)EngineEnvironment::platform().evaluate_script(label, script); });
@@ -160,7 +221,7 @@ View& BridgeTest::open_bridge(const std::string& url,
       if (!from_fixture) bridge::handle_web_message(dispatcher_, lookup, label, source, message, run, queue_);
     };
     if (customize) customize(view, options);
-  });
+  }, std::move(view_label));
 }
 
 std::vector<std::string> BridgeTest::host_scripts() const {
@@ -168,13 +229,23 @@ std::vector<std::string> BridgeTest::host_scripts() const {
   return host_scripts_;
 }
 
+void BridgeTest::keep_host_scripts(bool keep) {
+  std::lock_guard lock(scripts_mutex_);
+  keep_host_scripts_ = keep;
+}
+
+std::size_t BridgeTest::host_script_count() const {
+  std::lock_guard lock(scripts_mutex_);
+  return host_script_count_;
+}
+
 void BridgeTest::clear_host_scripts() {
   std::lock_guard lock(scripts_mutex_);
   host_scripts_.clear();
 }
 
-std::string BridgeTest::eval_text(View& view, const std::string& expression) {
-  auto value = view.eval(expression);
+std::string BridgeTest::eval_text(View& view, const std::string& expression, std::chrono::milliseconds timeout) {
+  auto value = view.eval(expression, timeout);
   return value ? json::write(*value) : "error: " + value.error().message;
 }
 

@@ -5,6 +5,7 @@
 
 #include "bridge/names.h"
 #include "bridge_fixture.h"
+#include "hostile_values.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -338,26 +339,8 @@ TEST_F(BridgeOriginTest, PageVisiblePropertiesAndValues) {
   EXPECT_EQ(search, "[]");
 }
 
-// Strings that would break out of a script if the host wrote them unescaped.
-const char* const hostile_values[] = {
-    R"(World"); window.__pwned = 1; ("x)",
-    R"(World'); window.__pwned = 1; ('x)",
-    R"(\'); window.__pwned = 1; //)",
-    R"(\\"); window.__pwned = 1; //)",
-    R"(</script><script>window.__pwned = 1</script>)",
-    "line\u2028separator\u2029paragraph\nnew line\r\t",
-    R"(${window.__pwned = 1})",
-    R"(`); window.__pwned = 1; //)",
-    "\\u0022); window.__pwned = 1; //",
-};
-
 TEST_F(BridgeOriginTest, NothingAPageSendsBecomesScript) {
-  std::string values = "[";
-  for (const char* value : hostile_values) {
-    if (values.size() > 1) values += ",";
-    values += json::quote(value);
-  }
-  values += "]";
+  const std::string values = hostile_values_array();
   for (const bool blocked : {false, true}) {
     for (const auto& origin : origins) {
       SCOPED_TRACE(std::string(origin.name) + (blocked ? " web messages" : " custom scheme"));

@@ -158,6 +158,11 @@ std::vector<PageLoadRecord> View::loads() const {
   return loads_;
 }
 
+void View::keep_records(bool keep) {
+  std::lock_guard lock(mutex_);
+  keep_records_ = keep;
+}
+
 void View::record_message(std::string source_url, std::string text) {
   {
     std::lock_guard lock(mutex_);
@@ -165,7 +170,7 @@ void View::record_message(std::string source_url, std::string text) {
       auto rest = std::string_view(text).substr(eval_prefix.size());
       auto colon = rest.find(':');
       results_[std::string(rest.substr(0, colon))] = std::string(rest.substr(colon + 1));
-    } else {
+    } else if (keep_records_) {
       messages_.push_back({std::move(source_url), std::move(text)});
     }
   }
@@ -175,7 +180,7 @@ void View::record_message(std::string source_url, std::string text) {
 void View::record_ipc(const http::Request& request) {
   {
     std::lock_guard lock(mutex_);
-    ipc_requests_.push_back(request);
+    if (keep_records_) ipc_requests_.push_back(request);
   }
   changed_.notify_all();
 }

@@ -100,6 +100,9 @@ class View {
                                                     std::chrono::milliseconds timeout = default_timeout);
   std::vector<WebMessage> messages() const;
   std::vector<PageLoadRecord> loads() const;
+  // Soak tests stop keeping messages and ipc requests, so that memory
+  // figures show the host's, not the fixture's records; eval keeps working.
+  void keep_records(bool keep);
 
   // Called by the fixture's handlers, on the loop thread.
   void record_message(std::string source_url, std::string text);
@@ -120,6 +123,7 @@ class View {
   std::vector<window::WindowEvent> events_;
   std::map<std::string, std::string> results_;  // eval id -> JSON report
   std::uint64_t next_eval_ = 1;
+  bool keep_records_ = true;
   friend class EngineTest;
 };
 

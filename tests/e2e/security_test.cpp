@@ -1,0 +1,393 @@
+// The attacks a page can make on the host, as one table: what each attack
+// is, what must happen, what must not, and the check that shows both, run in
+// the real engine with the bridge, the built-in access list, the event
+// commands and the opener (with a shell that only records).
+//
+// Rows covered elsewhere, named here so the table stays the index:
+// - a wrong invoke key over both transports: BridgeOriginTest.AWrongInvokeKeyGetsNoAnswer;
+// - the remote page calling every granted plugin command:
+//   AccessTest.RemotePageIsRefusedEveryGrantedCommandButNotGreetOrTheChannelFetch
+//   and GroupsTest.TheRemotePageIsRefusedEveryCommand;
+// - hostile values through command arguments, results and errors on both
+//   transports: BridgeOriginTest.NothingAPageSendsBecomesScript; a hostile
+//   label and payload given by the host: EventsTest.PayloadsAndLabelsArriveAsTheyWereSent;
+// - asset paths handed straight to the scheme handler, without the engine's
+//   own URL handling: BridgeScheme.HostileRequestPathsGetAnAnswer (unit).
+#include <set>
+
+#include "bridge/event_name.h"
+#include "bridge/event_plugin.h"
+#include "bridge/event_router.h"
+#include "bridge/names.h"
+#include "bridge_fixture.h"
+#include "commands/access_decision.h"
+#include "commands/builtin_access_list.h"
+#include "commands/opener_plugin.h"
+#include "commands/recording_shell.h"
+#include "content/bridge_scheme.h"
+#include "content/builtin_assets.h"
+#include "hostile_values.h"
+
+namespace corvanel::e2e {
+namespace {
+
+class SecurityTest : public BridgeTest {
+ protected:
+  SecurityTest() {
+    opener_.use_access_list(list_);
+    use_access_list(list_);
+    add_plugin(events_);
+    add_plugin(opener_);
+  }
+
+  // The local page in the window the access list grants to ("main").
+  View& open_main(const std::string& html, const std::function<void(View&, window::WebViewOptions&)>& customize = {}) {
+    serve_local("/app/index.html", html);
+    View& view = open_bridge("bridge://localhost/app/index.html", customize, "main");
+    EXPECT_TRUE(view.wait_for_load(window::PageLoad::finished, std::string(local_origin) + "/app/index.html"));
+    return view;
+  }
+  View& open_remote(const std::string& html, const std::function<void(View&, window::WebViewOptions&)>& customize = {}) {
+    serve_remote("/app/index.html", html);
+    View& view = open_bridge(std::string(remote_origin) + "/app/index.html", customize, "main");
+    EXPECT_TRUE(view.wait_for_load(window::PageLoad::finished, std::string(remote_origin) + "/app/index.html"));
+    return view;
+  }
+
+  // What no attack may leave behind: a listener noted, a shell call, a
+  // script of the page's own making run.
+  std::string side_effects(View& view) {
+    std::string found;
+    if (router_.records().size() != 0) found += std::to_string(router_.records().size()) + " listeners noted; ";
+    if (!shell_->calls().empty()) found += std::to_string(shell_->calls().size()) + " shell calls; ";
+    if (eval_text(view, "typeof window.__pwned") != "\"undefined\"") found += "a page value ran as script; ";
+    return found;
+  }
+
+  // ---- the rows' checks: "" when the row holds, else what went wrong ----
+ public:
+
+  // Every form of key but the run's own, over both transports, for a command
+  // the page may otherwise call (listen) and one anyone may call (greet).
+  std::string keys_other_than_the_runs_own() {
+    View& view = open_main(page("keys"));
+    const std::string outcome = eval_text(view, R"JS((async () => {
+      const bridge = window.__BRIDGE_INTERNALS__;
+      const key = )JS" + json::quote(test_invoke_key) + R"JS(;
+      const keys = [null, '', key.toUpperCase(), key + 'x', key.slice(1), ' ' + key, key + '\u0000'];
+      window.settled = [];
+      for (const [i, k] of keys.entries()) {
+        for (const [cmd, payload] of [['greet', { name: 'x' }],
+                                      ['plugin:event|listen', { event: 'app://x', target: { kind: 'Any' }, handler: 1 }]]) {
+          const note = (how) => () => window.settled.push(i + ' ' + cmd + ' ' + how);
+          const ok = bridge.transformCallback(note('ok'), true);
+          const error = bridge.transformCallback(note('error'), true);
+          const headers = { 'Content-Type': 'application/json', 'Bridge-Callback': String(ok), 'Bridge-Error': String(error) };
+          if (k !== null && !k.includes('\u0000')) headers['Bridge-Invoke-Key'] = k;
+          fetch('http://ipc.localhost/' + encodeURIComponent(cmd), { method: 'POST', body: JSON.stringify(payload), headers })
+            .then((r) => window.settled.push(i + ' ' + cmd + ' http ' + r.status), () => {});
+          const message = { cmd, callback: ok, error, payload, options: {} };
+          if (k !== null) message.__BRIDGE_INVOKE_KEY__ = k;
+          window.ipc.postMessage(JSON.stringify(message));
+        }
+      }
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      return window.settled.sort();
+    })())JS", 10s);
+    // Only the requests without the header hear of it, as a failed request.
+    const std::string expected = R"(["0 greet http 500","0 plugin:event|listen http 500",)"
+                                 R"("6 greet http 500","6 plugin:event|listen http 500"])";
+    std::string failures;
+    if (outcome != expected) failures += "answered: " + outcome + "; ";
+    return failures + side_effects(view);
+  }
+
+  // A remote frame in the local main page calls every command the list
+  // grants to that page: over the custom scheme the frame hears each refusal;
+  // over web messages (the frame's scheme blocked) the answers go to the
+  // main document, so the host's scripts are read instead.
+  std::string cross_origin_frame_calls_every_granted_command() {
+    std::vector<std::string> granted;
+    for (const auto& [name, entries] : list_.allowed_commands()) {
+      if (name.starts_with(bridge::plugin_command_prefix)) granted.push_back(name);
+    }
+    std::string names = "[";
+    for (const auto& name : granted) names += json::quote(name) + ",";
+    names.back() = ']';
+
+    const std::string frame_script = R"JS(
+      window.addEventListener('message', async (e) => {
+        const calls = Promise.all(e.data.map((c) => window.__BRIDGE_INTERNALS__.invoke(c,
+            { url: 'https://example.com/', path: '/', event: 'app://x', target: { kind: 'Any' }, handler: 1 })
+          .then(() => 'resolved ' + c, (error) => String(error))));
+        const late = new Promise((resolve) => setTimeout(() => resolve('pending'), 2000));
+        parent.postMessage(await Promise.race([calls, late]), '*');
+      });
+      parent.postMessage('ready', '*');)JS";
+    serve_remote("/frame.html", page("frame", frame_script));
+    serve_remote("/frame-blocked.html", blocked_page("frame", frame_script));
+    View& view = open_main(page(R"(<iframe id="scheme" src="https://remote.test/frame.html"></iframe>)"
+                                R"(<iframe id="messages" src="https://remote.test/frame-blocked.html"></iframe>)",
+                                R"JS(
+      window.ready = new Promise((resolve) => {
+        let count = 0;
+        window.addEventListener('message', (e) => { if (e.data === 'ready' && ++count === 2) resolve(); });
+      });
+      window.ask = (id, commands) => window.ready.then(() => new Promise((resolve) => {
+        const frame = document.getElementById(id).contentWindow;
+        window.addEventListener('message', function answer(e) {
+          if (e.source !== frame || e.data === 'ready') return;
+          window.removeEventListener('message', answer);
+          resolve(e.data);
+        });
+        frame.postMessage(commands, '*');
+      }));)JS"));
+
+    std::string failures;
+    std::vector<std::string> expected;
+    for (const auto& name : granted) expected.push_back(commands::not_allowed_by_acl(name));
+    json::Array expected_json;
+    for (const auto& text : expected) expected_json.emplace_back(text);
+    const std::string over_scheme = eval_text(view, "window.ask('scheme', " + names + ")");
+    if (over_scheme != json::write(json::Value(expected_json))) failures += "over the scheme: " + over_scheme + "; ";
+
+    clear_host_scripts();
+    const std::string over_messages = eval_text(view, "window.ask('messages', " + names + ")");
+    if (over_messages != "\"pending\"") failures += "over web messages the frame heard: " + over_messages + "; ";
+    const auto scripts = host_scripts();
+    for (const auto& text : expected) {
+      const auto refusals = std::count_if(scripts.begin(), scripts.end(), [&](const std::string& script) {
+        return script.find(json::quote(text)) != std::string::npos;
+      });
+      if (refusals != 1) failures += std::to_string(refusals) + " refusals for " + text + "; ";
+    }
+    if (scripts.size() != expected.size()) failures += std::to_string(scripts.size()) + " scripts; ";
+    return failures + side_effects(view);
+  }
+
+  // Hostile values as the label of a listener's address and of an
+  // emission's, as event names, and as payloads, sent by the page itself.
+  std::string hostile_event_names_labels_and_payloads() {
+    View& view = open_main(page("events"));
+    const std::string outcome = eval_text(view, R"JS((async () => {
+      const bridge = window.__BRIDGE_INTERNALS__;
+      const values = )JS" + hostile_values_array() + R"JS(;
+      const rule = )JS" + json::quote(std::string(bridge::event_name_argument_message)) + R"JS(;
+      const failures = [];
+      const heard = [];
+      const handler = bridge.transformCallback((e) => heard.push(e));
+      await bridge.invoke('plugin:event|listen', { event: 'app://hostile', target: { kind: 'Any' }, handler });
+      for (const value of values) {
+        await bridge.invoke('plugin:event|listen', { event: 'app://hostile', target: { kind: 'Window', label: value }, handler });
+        try {
+          await bridge.invoke('plugin:event|listen', { event: value, target: { kind: 'Any' }, handler });
+          failures.push('name taken: ' + value);
+        } catch (error) {
+          if (!String(error).endsWith(rule)) failures.push('name ' + value + ': ' + error);
+        }
+        await bridge.invoke('plugin:event|emit_to',
+                            { target: { kind: 'AnyLabel', label: value }, event: 'app://hostile', payload: { value, [value]: [value] } });
+      }
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      // Each emission reaches the listener for any address and the one for
+      // its own label, with the payload as it was sent.
+      for (const value of values) {
+        const sent = JSON.stringify({ value, [value]: [value] });
+        const times = heard.filter((e) => e.event === 'app://hostile' && JSON.stringify(e.payload) === sent).length;
+        if (times !== 2) failures.push(times + ' deliveries of ' + value);
+      }
+      if (heard.length !== 2 * values.length) failures.push(heard.length + ' deliveries');
+      return failures;
+    })())JS");
+    std::string failures = outcome == "[]" ? "" : outcome + "; ";
+    // The listeners it made are its own; nothing else may have happened.
+    const auto listeners = router_.records().size();
+    if (listeners != 1 + std::size(hostile_values)) failures += std::to_string(listeners) + " listeners; ";
+    router_.forget_webview("main");
+    return failures + side_effects(view);
+  }
+
+  // Answers of every kind to a remote page, which reads them cross-origin:
+  // results, bytes, errors, refusals, malformed requests, another method and
+  // a preflight asking for more. The page may read Bridge-Response and the
+  // headers every response shows; each answer names Bridge-Response alone as
+  // exposed.
+  std::string only_bridge_response_is_exposed() {
+    std::vector<http::HeaderMap> answers;
+    std::mutex answers_mutex;
+    View& view = open_remote(page("headers"), [&](View&, window::WebViewOptions& options) {
+      auto inner = options.custom_schemes["ipc"];
+      options.custom_schemes["ipc"] = [&, inner](http::Request request, http::Responder respond) {
+        inner(std::move(request), [&, respond](http::Response response) {
+          {
+            std::lock_guard lock(answers_mutex);
+            answers.push_back(response.headers);
+          }
+          respond(std::move(response));
+        });
+      };
+    });
+    const std::string data_id = std::to_string(queue_.push(http::Bytes{1, 2, 3}, view.label()));
+    const std::string outcome = eval_text(view, R"JS((async () => {
+      const key = )JS" + json::quote(test_invoke_key) + R"JS(;
+      const call = (cmd, body, extra, method) => fetch('http://ipc.localhost/' + encodeURIComponent(cmd), {
+        method: method || 'POST', body: method === 'GET' ? undefined : body,
+        headers: Object.assign({ 'Content-Type': 'application/json', 'Bridge-Callback': '1', 'Bridge-Error': '2',
+                                 'Bridge-Invoke-Key': key }, extra) });
+      const readable = (response) => response.status + ' ' + [...response.headers.keys()].sort().join(' ');
+      return Promise.all([
+        call('greet', '{"name":"x"}'),
+        call('greet', '{}'),
+        call('plugin:event|emit', '{"event":"app://x"}'),
+        call('nothing', '{}'),
+        call('plugin:__BRIDGE_CHANNEL__|fetch', 'null', { 'Bridge-Channel-Id': )JS" + json::quote(data_id) + R"JS( }),
+        call('greet', '{"name":"x"}', { 'X-Asks-For-A-Preflight': 'yes', 'Access-Control-Request-Headers': '*' }),
+        call('greet', '{"name":"x"}', { 'Bridge-Callback': 'x' }),
+        call('greet', '', {}, 'GET'),
+      ].map((p) => p.then(readable, (e) => 'failed ' + e)));
+    })())JS");
+    std::string failures;
+    const std::string expected = R"(["200 bridge-response content-type","200 bridge-response content-type",)"
+                                 R"("200 bridge-response content-type","200 bridge-response content-type",)"
+                                 R"("200 bridge-response content-type","200 bridge-response content-type",)"
+                                 R"("500 content-type","405 content-type"])";
+    if (outcome != expected) failures += "the page read " + outcome + "; ";
+    std::lock_guard lock(answers_mutex);
+    if (answers.size() < 8) failures += std::to_string(answers.size()) + " answers; ";
+    for (const auto& headers : answers) {
+      std::size_t exposed = 0;
+      for (const auto& [name, value] : headers.entries()) {
+        if (!http::names_equal(name, "Access-Control-Expose-Headers")) continue;
+        ++exposed;
+        if (value != bridge::response_header) failures += "exposes " + value + "; ";
+      }
+      if (exposed != 1) failures += std::to_string(exposed) + " expose lists in one answer; ";
+    }
+    return failures + side_effects(view);
+  }
+
+  // Paths that try to leave the table of embedded files, fetched by the page
+  // through the engine (which resolves some of them itself) from the real
+  // scheme handler. Each gets the index page, the answer for any path that
+  // names no file; nothing else is served and no request leaves the origin.
+  std::string asset_paths_that_try_to_leave_the_table() {
+    std::vector<std::string> received;
+    std::mutex received_mutex;
+    View& view = open_bridge("bridge://localhost/index.html", [&](View&, window::WebViewOptions& options) {
+      content::BridgeSchemeSettings settings;
+      settings.window_origin = std::string(local_origin);
+      auto real = content::make_bridge_scheme_handler(content::builtin_assets(), settings);
+      options.custom_schemes["bridge"] = [&, real](http::Request request, http::Responder respond) {
+        {
+          std::lock_guard lock(received_mutex);
+          received.push_back(request.uri);
+        }
+        real(std::move(request), std::move(respond));
+      };
+    }, "main");
+    EXPECT_TRUE(view.wait_for_load(window::PageLoad::finished, std::string(local_origin) + "/index.html"));
+    const auto index = content::builtin_assets().get("/index.html");
+    if (!index) return "no index in the table";
+    const std::string index_text(index->begin(), index->end());
+    {
+      std::lock_guard lock(received_mutex);
+      received.clear();
+    }
+    const char* const paths[] = {
+        "/../../../../etc/passwd",
+        "/%2e%2e/%2e%2e/etc/passwd",
+        "/..%2f..%2f..%2fetc%2fpasswd",
+        "/%2e%2e%5c%2e%2e%5cWindows%5cwin.ini",
+        "/..\\..\\Windows\\win.ini",
+        "/assets/..%5c..%5c..%5cetc%5cpasswd",
+        "//remote.test/app/index.html",
+        "/%2f%2fremote.test%2fapp%2findex.html",
+        "/%5c%5cremote.test%5cshare%5cfile",
+        "/C:%5cWindows%5cwin.ini",
+        "/index.html%00.js",
+        "/%00",
+        "/%c0%ae%c0%ae/%c0%ae%c0%ae/etc/passwd",
+    };
+    std::string urls = "[";
+    for (const char* path : paths) urls += json::quote(std::string(local_origin) + path) + ",";
+    urls.back() = ']';
+    const auto outcome = view.eval("Promise.all(" + urls +
+                                   ".map((url) => fetch(url).then(async (r) => [r.status, await r.text()],"
+                                   " (e) => [0, String(e)])))");
+    if (!outcome) return outcome.error().message;
+    std::string failures;
+    for (std::size_t i = 0; i < std::size(paths); ++i) {
+      const auto& answer = outcome->as_array().at(i).as_array();
+      if (answer.at(0).as_number().signed_value != 200 || answer.at(1).as_string() != index_text) {
+        failures += std::string(paths[i]) + " got " + std::to_string(answer.at(0).as_number().signed_value) + " " +
+                    answer.at(1).as_string().substr(0, 60) + "; ";
+      }
+    }
+    std::lock_guard lock(received_mutex);
+    for (const auto& uri : received) {
+      if (!uri.starts_with(std::string(local_origin) + "/") && !uri.starts_with("bridge://localhost/")) {
+        failures += "the handler got " + uri + "; ";
+      }
+      std::printf("[assets] the handler got %s\n", uri.c_str());
+    }
+    if (received.size() != std::size(paths)) failures += std::to_string(received.size()) + " requests; ";
+    return failures + side_effects(view);
+  }
+
+ protected:
+  commands::AccessList list_ = commands::build_builtin_access_list().value();
+  std::shared_ptr<commands::RecordingShell> shell_ = std::make_shared<commands::RecordingShell>();
+  bridge::EventRouter router_{[](const std::string& label, const std::string& script) {
+    return EngineEnvironment::platform().evaluate_script(label, script);
+  }};
+  bridge::EventPlugin events_{router_};
+  commands::OpenerPlugin opener_{shell_, [](std::function<void()> task) { task(); }};
+};
+
+struct Row {
+  const char* attack;
+  const char* must;
+  const char* must_not;
+  std::string (SecurityTest::*check)();
+};
+
+const Row rows[] = {
+    {"invoke keys other than the run's own (none, empty, other case, longer, shorter, padded, with a NUL), "
+     "over the custom scheme and over web messages",
+     "no answer: no callback runs and the HTTP request stays unanswered (a request without the header at all "
+     "fails with status 500)",
+     "the command runs (a listener is noted), or any status reaches the page",
+     &SecurityTest::keys_other_than_the_runs_own},
+    {"a remote frame inside the local main page calls every plugin command the list grants that page, over "
+     "both transports",
+     "each call is refused with \"Command <name> not allowed by ACL\", once",
+     "any command runs (listener, shell call), or the refusal goes anywhere but to the caller's web view",
+     &SecurityTest::cross_origin_frame_calls_every_granted_command},
+    {"event names, address labels and payloads made to break out of the scripts they are written into "
+     "(quotes, </script>, U+2028/2029, backslashes, ${}, backticks)",
+     "names are refused with the rule; labels and payloads arrive exactly as sent",
+     "anything the page did not send runs",
+     &SecurityTest::hostile_event_names_labels_and_payloads},
+    {"answers of every kind read cross-origin by the remote page, one request asking for more headers",
+     "the page reads Bridge-Response and Content-Type only; each answer exposes Bridge-Response alone",
+     "another header is exposed",
+     &SecurityTest::only_bridge_response_is_exposed},
+    {"asset paths that try to leave the table: .., %2e%2e, backslashes, //host, drive letters, NUL, overlong "
+     "UTF-8",
+     "the index page, as for any path that names no file",
+     "anything else is served, or a request leaves the local origin",
+     &SecurityTest::asset_paths_that_try_to_leave_the_table},
+};
+
+TEST_F(SecurityTest, AttacksFromPages) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.attack);
+    EXPECT_EQ((this->*row.check)(), "") << "must: " << row.must << "\nmust not: " << row.must_not;
+    // Each row starts from a fresh page in "main".
+    EngineTest::TearDown();
+    clear_host_scripts();
+  }
+}
+
+}  // namespace
+}  // namespace corvanel::e2e
