@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bridge/builtin_events.h"
+#include "bridge/channel.h"
 #include "bridge/window_events.h"
 #include "builtin_groups.h"
 #include "content/local_content.h"
@@ -140,7 +141,9 @@ window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
   // A new document starts with an empty listener table: the records of the
   // one it replaces would only pile up.
   options.page_load_hook = [this, label = config.label](window::PageLoad load, const std::string&) {
-    if (load == window::PageLoad::started) bridge::on_page_load_started(events_, label);
+    if (load != window::PageLoad::started) return;
+    bridge::on_page_load_started(events_, label);
+    forget_document(label);
   };
   bridge_.install(options, config);
   return options;
@@ -159,11 +162,13 @@ void Host::on_window_event(const window::WindowEvent& event) {
     case window::WindowEvent::Kind::webview_closed:
       webview_windows_.erase(event.webview_label);
       resources_.drop_webview(event.webview_label);
+      forget_document(event.webview_label);
       break;
     case window::WindowEvent::Kind::destroyed:
       std::erase_if(webview_windows_, [&](const auto& entry) {
         if (entry.second != event.window_label) return false;
         resources_.drop_webview(entry.first);
+        forget_document(entry.first);
         return true;
       });
       if (windows_.erase(event.window_label) > 0 && windows_.empty()) platform_.exit(0);
@@ -179,6 +184,21 @@ void Host::evaluate_in_webview(const std::string& webview_label, std::string scr
   platform_.post([this, webview_label, script = std::move(script)] {
     if (webview_windows_.contains(webview_label)) (void)platform_.evaluate_script(webview_label, script);
   });
+}
+
+void Host::evaluate_in_document(const std::string& webview_label, bridge::DocumentTracker::Document document,
+                                std::string script) {
+  platform_.post([this, webview_label, document, script = std::move(script)] {
+    // Checked on the loop thread, where documents are replaced, so that no
+    // new document can come between the check and the script.
+    if (webview_windows_.contains(webview_label) && documents_.is_current(webview_label, document))
+      (void)platform_.evaluate_script(webview_label, script);
+  });
+}
+
+void Host::forget_document(const std::string& webview_label) {
+  documents_.replaced(webview_label);
+  bridge::process_channel_data_queue().drop_webview(webview_label);
 }
 
 bool Host::has_webview(const std::string& webview_label) const { return webview_windows_.contains(webview_label); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/document_tracker.h"
 #include "bridge/event_router.h"
 #include "bridge/invoke.h"
 #include "builtin_context.h"
@@ -44,6 +45,12 @@ class Host {
   // Runs a script in a web view's current document. Any thread; a web view
   // that is gone by then is skipped quietly.
   void evaluate_in_webview(const std::string& webview_label, std::string script);
+  // The same, only while the document is still the one given (answers to
+  // the document that asked, never to the one after it).
+  void evaluate_in_document(const std::string& webview_label, bridge::DocumentTracker::Document document,
+                            std::string script);
+  // Which document each web view shows.
+  const bridge::DocumentTracker& documents() const { return documents_; }
   // Whether a web view of that label is alive (loop thread).
   bool has_webview(const std::string& webview_label) const;
   // The window that holds a web view (loop thread); empty when gone.
@@ -67,6 +74,9 @@ class Host {
   Result<void> initialize_plugins();
   void on_ready();
   void on_window_event(const window::WindowEvent& event);
+  // The web view's document went (replaced or closed): what was waiting for
+  // it is dropped.
+  void forget_document(const std::string& webview_label);
   bool on_close_requested(const std::string& window_label);
   Result<void> create_webview(const WindowConfig& config);
   window::WebViewOptions webview_options_for(const WindowConfig& config);
@@ -78,6 +88,7 @@ class Host {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler command_handler_;
   bridge::EventRouter events_;
+  bridge::DocumentTracker documents_;
   HostBridge bridge_{*this};
   commands::ResourceTable resources_;
 

@@ -45,9 +45,6 @@ void HostBridge::install(window::WebViewOptions& options, const WindowConfig& co
     return bridge::WebViewRef{host.window_of_webview(label), label};
   };
   const std::string label = options.label;
-  const bridge::ScriptRunner run = [&host, label](std::string script) {
-    host.evaluate_in_webview(label, std::move(script));
-  };
   const bridge::Dispatcher& dispatcher = dispatcher_;
 
   options.custom_schemes.try_emplace(std::string(bridge::ipc_scheme_name),
@@ -55,9 +52,16 @@ void HostBridge::install(window::WebViewOptions& options, const WindowConfig& co
                                        bridge::handle_ipc_request(dispatcher, lookup, label, std::move(request),
                                                                   std::move(respond));
                                      });
-  options.web_message_handler = [&dispatcher, lookup, label, run](const std::string& source_url,
-                                                                  std::string message) {
-    bridge::handle_web_message(dispatcher, lookup, label, source_url, message, run);
+  // Answers go to the document that asked, or nowhere: a late one must not
+  // reach the next document, which may be another site's.
+  options.web_message_handler = [&dispatcher, &host, lookup, label](const std::string& source_url,
+                                                                    std::string message) {
+    const auto document = host.documents().current(label);
+    const bridge::ScriptRunner run = [&host, label, document](std::string script) {
+      host.evaluate_in_document(label, document, std::move(script));
+    };
+    bridge::handle_web_message(dispatcher, lookup, label, source_url, message, run,
+                               bridge::process_channel_data_queue(), host.documents().current_document_check(label));
   };
 }
 

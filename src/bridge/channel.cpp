@@ -61,6 +61,11 @@ std::optional<InvokeResponseBody> ChannelDataQueue::take(std::uint32_t id, std::
   return body;
 }
 
+std::size_t ChannelDataQueue::drop_webview(std::string_view webview_label) {
+  std::lock_guard lock(mutex_);
+  return std::erase_if(entries_, [&](const auto& entry) { return entry.second.webview_label == webview_label; });
+}
+
 std::size_t ChannelDataQueue::size() const {
   std::lock_guard lock(mutex_);
   return entries_.size();

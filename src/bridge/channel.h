@@ -35,6 +35,9 @@ class ChannelDataQueue {
   std::uint32_t push(InvokeResponseBody body, std::string webview_label);
   // Removes and returns the body of that id when that web view owns it.
   std::optional<InvokeResponseBody> take(std::uint32_t id, std::string_view webview_label);
+  // Forgets what waits for a web view whose document went: no later
+  // document may fetch it, and nothing else would.
+  std::size_t drop_webview(std::string_view webview_label);
   std::size_t size() const;
 
   // Where the next id is drawn from (tests of the wrap).

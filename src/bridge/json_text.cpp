@@ -2,12 +2,20 @@
 
 #include <simdjson.h>
 
+#include <optional>
+
 #include "common/json.h"
 
 namespace corvanel::bridge {
 
 bool is_json_text(std::string_view text) {
-  thread_local simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
+  // The parser's buffers stay as large as the largest text it has read, so
+  // a large text gets a parser of its own that goes with it.
+  constexpr std::size_t reused_parser_limit = 1024 * 1024;
+  thread_local simdjson::dom::parser reused(simdjson::SIMDJSON_MAXSIZE_BYTES);
+  std::optional<simdjson::dom::parser> own;
+  if (text.size() > reused_parser_limit) own.emplace(simdjson::SIMDJSON_MAXSIZE_BYTES);
+  auto& parser = own ? *own : reused;
   if (parser.allocate(text.size() < 64 ? 64 : text.size(), json::max_depth)) return false;
   simdjson::dom::element root;
   return parser.parse(text.data(), text.size(), true).get(root) == simdjson::SUCCESS;

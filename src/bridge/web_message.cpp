@@ -131,6 +131,9 @@ Result<WebMessage> parse_web_message(std::string_view text) {
 
 InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run, ChannelDataQueue& queue) {
   return InvokeResponder([call = std::move(call), run = std::move(run), queue = &queue](InvokeResponse response) {
+    // Neither a script nor queued data for a document that went: the next
+    // one would run or fetch it.
+    if (call.still_current && !call.still_current()) return;
     if (!response.success) {
       run_callback(run, call.error, json::write(response.failure));
       return;
@@ -161,7 +164,7 @@ InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run
 
 void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,
                         const std::string& source_url, std::string_view message, const ScriptRunner& run,
-                        ChannelDataQueue& queue) {
+                        ChannelDataQueue& queue, DocumentCheck still_current) {
   const std::optional<WebViewRef> webview = lookup ? lookup(webview_label) : std::nullopt;
   if (!webview) return;
   auto parsed = parse_web_message(message);
@@ -174,7 +177,7 @@ void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& looku
   WebMessage decoded = std::move(parsed).value();
   decoded.request.url = std::move(url).value();
   WebMessageCall call{decoded.request.command, decoded.request.callback, decoded.request.error,
-                      decoded.custom_protocol_ipc_blocked, webview->webview_label};
+                      decoded.custom_protocol_ipc_blocked, webview->webview_label, std::move(still_current)};
   dispatcher.dispatch(Invoke{std::move(decoded.request), *webview,
                              make_web_message_responder(std::move(call), run, queue)});
 }

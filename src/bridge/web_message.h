@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ std::string invalid_header_text(std::string_view name, std::string_view value);
 // Decodes the message text; the error text goes to the page's console.
 Result<WebMessage> parse_web_message(std::string_view text);
 
+// Whether the document that sent a call is still the one its web view
+// shows. Answers are run as scripts in whatever document is shown, so an
+// answer for a document that went is dropped. Called from any thread.
+using DocumentCheck = std::function<bool()>;
+
 // What the web-message responder needs to know of its call.
 struct WebMessageCall {
   std::string command;  // the full command name, as the page sent it
@@ -33,6 +39,7 @@ struct WebMessageCall {
   std::uint32_t error = 0;
   bool custom_protocol_ipc_blocked = false;
   std::string webview_label;
+  DocumentCheck still_current;  // empty: always
 };
 
 // A responder that answers by running scripts in the page: callback scripts,
@@ -41,9 +48,11 @@ InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run
                                            ChannelDataQueue& queue = process_channel_data_queue());
 
 // Serves one message from the web view of that label, sent by the document
-// at source_url. run runs scripts in that web view.
+// at source_url. run runs scripts in that web view; still_current, when
+// given, tells whether the sending document is still shown when the answer
+// comes.
 void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,
                         const std::string& source_url, std::string_view message, const ScriptRunner& run,
-                        ChannelDataQueue& queue = process_channel_data_queue());
+                        ChannelDataQueue& queue = process_channel_data_queue(), DocumentCheck still_current = {});
 
 }  // namespace corvanel::bridge

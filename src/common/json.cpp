@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace corvanel::json {
 namespace {
@@ -45,6 +46,11 @@ simdjson::dom::parser& thread_parser() {
   return parser;
 }
 
+// A parser's buffers grow to the largest text it has read and stay that
+// size (about twice the text), so large texts get a parser of their own that
+// goes with them.
+constexpr std::size_t reused_parser_limit = 1024 * 1024;
+
 void write_number(std::string& out, const Number& number) {
   char buffer[64];
   std::to_chars_result written{};
@@ -77,7 +83,9 @@ const Value* Value::find(std::string_view key) const {
 }
 
 Result<Value> parse(std::string_view text) {
-  auto& parser = thread_parser();
+  std::optional<simdjson::dom::parser> own;
+  if (text.size() > reused_parser_limit) own.emplace(simdjson::SIMDJSON_MAXSIZE_BYTES);
+  auto& parser = own ? *own : thread_parser();
   if (auto error = parser.allocate(text.size() < 64 ? 64 : text.size(), max_depth); error) {
     return make_error(simdjson::error_message(error));
   }

@@ -202,23 +202,39 @@ View& BridgeTest::open_bridge(const std::string& url,
     const bridge::WebViewLookup lookup = [](const std::string& webview) {
       return std::optional(bridge::WebViewRef{webview, webview});
     };
-    const bridge::ScriptRunner run = [this, label](std::string script) {
-      {
-        std::lock_guard lock(scripts_mutex_);
-        ++host_script_count_;
-        if (keep_host_scripts_) host_scripts_.push_back(script);
-      }
-      EngineEnvironment::platform().post(
-          [label, script = std::move(script)] { (void)EngineEnvironment::platform().evaluate_script(label, script); });
+    // Answers of the web-message form go to the document that asked, or
+    // nowhere, as the host's do.
+    const auto run_in = [this, label](bridge::DocumentTracker::Document document) -> bridge::ScriptRunner {
+      return [this, label, document](std::string script) {
+        {
+          std::lock_guard lock(scripts_mutex_);
+          ++host_script_count_;
+          if (keep_host_scripts_) host_scripts_.push_back(script);
+        }
+        EngineEnvironment::platform().post([this, label, document, script = std::move(script)] {
+          if (documents_.is_current(label, document)) (void)EngineEnvironment::platform().evaluate_script(label, script);
+        });
+      };
     };
     options.custom_schemes["ipc"] = [this, &view, lookup, label](http::Request request, http::Responder respond) {
       view.record_ipc(request);
       bridge::handle_ipc_request(dispatcher_, lookup, label, std::move(request), std::move(respond));
     };
-    options.web_message_handler = [this, &view, lookup, label, run](const std::string& source, std::string message) {
+    options.web_message_handler = [this, &view, lookup, label, run_in](const std::string& source,
+                                                                       std::string message) {
       const bool from_fixture = message.starts_with("\x01");
       view.record_message(source, message);
-      if (!from_fixture) bridge::handle_web_message(dispatcher_, lookup, label, source, message, run, queue_);
+      if (from_fixture) return;
+      bridge::handle_web_message(dispatcher_, lookup, label, source, message, run_in(documents_.current(label)), queue_,
+                                 documents_.current_document_check(label));
+    };
+    auto record_load = std::move(options.page_load_hook);
+    options.page_load_hook = [this, label, record_load](window::PageLoad load, const std::string& address) {
+      if (load == window::PageLoad::started) {
+        documents_.replaced(label);
+        queue_.drop_webview(label);
+      }
+      if (record_load) record_load(load, address);
     };
     if (customize) customize(view, options);
   }, std::move(view_label));

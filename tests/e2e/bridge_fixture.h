@@ -13,6 +13,7 @@
 
 #include "bridge/channel.h"
 #include "bridge/dispatch.h"
+#include "bridge/document_tracker.h"
 #include "bridge/task_pool.h"
 #include "commands/access_list.h"
 #include "engine_fixture.h"
@@ -76,6 +77,7 @@ class BridgeTest : public EngineTest {
   static std::string blocked_page(std::string_view body, std::string_view script = {});
 
   bridge::ChannelDataQueue queue_;
+  bridge::DocumentTracker documents_;
   bridge::TaskPool pool_{2};
   HeldCalls held_;
 

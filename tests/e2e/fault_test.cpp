@@ -16,9 +16,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "builtin_context.h"
@@ -35,7 +37,9 @@ using namespace std::chrono_literals;
 
 // Calls "soak_ready" from every document of the local origin once it has
 // loaded, with a handler slot for the "soak://tick" event; the page then
-// reports the ticks it has heard through "soak_ticks", twenty times a second.
+// reports the ticks it has heard through "soak_ticks", twenty times a second
+// (about once a second in practice: the engine slows the timers of pages
+// that are not shown).
 // A document whose body says close-after-ticks closes itself after that many.
 constexpr std::string_view ready_script = R"JS(
   if (location.origin === 'http://bridge.localhost') {
@@ -111,7 +115,33 @@ class HostFaultTest : public ::testing::Test {
   std::unique_ptr<Host> host_;
 };
 
-bool process_group_gone(long pid) { return ::kill(-static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+// Processes of the engine's group that still run (zombies, which only wait
+// for whoever reaps them, are not counted), after waiting up to two seconds
+// for them to go.
+int engine_processes_left(long group) {
+  int left = 0;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      const auto end_of_name = line.rfind(')');
+      if (end_of_name == std::string::npos) continue;
+      std::istringstream fields(line.substr(end_of_name + 2));
+      char state = 0;
+      long parent = 0;
+      long process_group = 0;
+      fields >> state >> parent >> process_group;
+      if (process_group == group && state != 'Z' && state != 'X') ++left;
+    }
+    if (left == 0) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  return left;
+}
 
 TEST_F(HostFaultTest, AnEngineKilledWhileCallsArePendingEndsTheHostWithItsMessageAnd101) {
   MemoryReport memory("engine killed while calls are pending");
@@ -146,7 +176,7 @@ TEST_F(HostFaultTest, AnEngineKilledWhileCallsArePendingEndsTheHostWithItsMessag
   EXPECT_NE(errors.find("engine error: the web engine ended unexpectedly (signal Killed)\n"), std::string::npos)
       << errors;
   ASSERT_GT(pid, 0);
-  EXPECT_TRUE(process_group_gone(pid)) << "engine processes were left behind";
+  EXPECT_EQ(engine_processes_left(pid), 0) << "engine processes were left behind";
 
   // The answers come after the engine is gone, then after the whole
   // platform is: they reach nothing.
@@ -189,10 +219,10 @@ TEST_F(HostFaultTest, WebViewsClosedWhileEventsAreDeliveredLeaveTheOthersHearing
   MemoryReport memory("web views closed while events are delivered");
   TickBoard board;
   std::atomic<int> ready{0};
-  // "closing" closes its own web view (window.close()) after 40 ticks;
+  // "closing" closes its own web view (window.close()) at its 1500th tick;
   // "destroyed" is destroyed by the host; "main" stays to the end.
   build({{"main", "bridge://localhost/index.html"},
-         {"closing", "bridge://localhost/index.html?close-after-ticks=40"},
+         {"closing", "bridge://localhost/index.html?close-after-ticks=1500"},
          {"destroyed", "bridge://localhost/index.html"}},
         [&](bridge::Invoke& invoke) {
           const commands::CommandArguments arguments(invoke.request.command, invoke.request);
@@ -214,18 +244,25 @@ TEST_F(HostFaultTest, WebViewsClosedWhileEventsAreDeliveredLeaveTheOthersHearing
         });
   ASSERT_TRUE(host_);
 
-  // Emits from a thread of its own as fast as the loop takes them, through
-  // the loop as the host requires, until after the host has ended.
+  // Emits from a thread of its own, through the loop as the host requires,
+  // from the moment the pages listen until after the host has ended: a few
+  // at a time, each batch once the loop has taken the one before, so that
+  // the engine keeps up.
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> emitted{0};
+  std::atomic<std::uint64_t> handled{0};
   std::atomic<std::uint64_t> failed{0};
   std::thread emitter([&] {
+    while (ready < 3 && !stop) std::this_thread::sleep_for(5ms);
     while (!stop) {
-      for (int i = 0; i < 20; ++i) {
+      const std::uint64_t batch = emitted;
+      for (int i = 0; i < 3; ++i) {
         platform_->post([&, n = emitted++] {
           if (!host_->events().emit("soak://tick", json::Value(static_cast<std::int64_t>(n)))) ++failed;
+          ++handled;
         });
       }
+      while (handled < batch + 3 && !stop) std::this_thread::sleep_for(100us);
       std::this_thread::sleep_for(1ms);
     }
   });
@@ -238,15 +275,24 @@ TEST_F(HostFaultTest, WebViewsClosedWhileEventsAreDeliveredLeaveTheOthersHearing
       outcome = "the pages did not get ready";
       return platform_->exit(2);
     }
-    if (!board.wait_past("closing", 40, 10s) && board.get("closing") < 40) outcome += "closing heard too little; ";
-    // The page closed itself at its 40th tick; the others hear on.
+    if (!board.wait_past("closing", 100, 20s)) outcome += "closing heard nothing; ";
+    // It closes itself mid-stream and stops reporting (hidden pages report
+    // about once a second); the others hear on.
+    for (std::uint32_t last = 0; board.get("closing") != last;) {
+      last = board.get("closing");
+      std::this_thread::sleep_for(1500ms);
+    }
     const auto main_ticks = board.get("main");
     if (!board.wait_past("main", main_ticks + 20, 10s)) outcome += "main stopped hearing after the close; ";
     platform_->post([&] { platform_->destroy_window("destroyed"); });
     const auto after_destroy = board.get("main");
     if (!board.wait_past("main", after_destroy + 20, 10s)) outcome += "main stopped hearing after the destroy; ";
-    // The last window goes while events are still being posted.
-    platform_->post([&] { platform_->destroy_window("main"); });
+    // The window whose web view closed stays, empty, until it is destroyed;
+    // then the last window goes while events are still being posted.
+    platform_->post([&] {
+      platform_->destroy_window("closing");
+      platform_->destroy_window("main");
+    });
   });
 
   const auto status = host_->run();
@@ -260,9 +306,12 @@ TEST_F(HostFaultTest, WebViewsClosedWhileEventsAreDeliveredLeaveTheOthersHearing
   ASSERT_TRUE(status.ok()) << status.error().message;
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(host_->events().records().size(), 0u) << "records of closed web views remain";
-  char figures[160];
-  std::snprintf(figures, sizeof figures, "%llu emissions posted, %llu failed; ticks heard: main %u, closing %u, destroyed %u",
-                static_cast<unsigned long long>(emitted.load()), static_cast<unsigned long long>(failed.load()),
+  EXPECT_EQ(failed, 0u) << "an emission stopped at a web view that was gone";
+  char figures[200];
+  std::snprintf(figures, sizeof figures,
+                "%llu emissions posted, %llu handled, %llu failed; ticks heard: main %u, closing %u, destroyed %u",
+                static_cast<unsigned long long>(emitted.load()), static_cast<unsigned long long>(handled.load()),
+                static_cast<unsigned long long>(failed.load()),
                 board.get("main"), board.get("closing"), board.get("destroyed"));
   host_.reset();
   platform_.reset();

@@ -461,6 +461,15 @@ class EnginePlatform::Impl {
     // An engine that ends during its start fails the web view being made.
     if (!engine_ready_) return;
     std::string status = process_->wait(engine_exit_grace);
+    // The status is settled before the windows are reported gone: the host
+    // ends the loop with 0 when its last window goes, and the first exit
+    // code asked for is the one the loop returns.
+    if (status.empty()) {
+      loop_.request_exit(0);
+    } else {
+      std::fprintf(stderr, "engine error: the web engine ended unexpectedly (%s)\n", status.c_str());
+      loop_.request_exit(101);
+    }
     // The windows went with the engine (its last window was closed, or it
     // died).
     std::vector<std::string> labels;
@@ -472,12 +481,6 @@ class EnginePlatform::Impl {
       webviews_.erase(found->second->webview_label);
       windows_.erase(found);
       report(window_event(WindowEvent::Kind::destroyed, label));
-    }
-    if (status.empty()) {
-      loop_.request_exit(0);
-    } else {
-      std::fprintf(stderr, "engine error: the web engine ended unexpectedly (%s)\n", status.c_str());
-      loop_.request_exit(101);
     }
   }
 
