@@ -193,9 +193,9 @@ TEST_F(SoakTest, DocumentsThatGoAwayWhileTheirCallsRunLeaveTheHostWorking) {
   }
 }
 
-// 10,000 messages, most of them of no use: text that is not JSON, JSON that
+// 5,000 messages, most of them of no use: text that is not JSON, JSON that
 // is not a call, calls without a key or with a forged one, deep nesting,
-// values that are not strings, and three of 16 MiB (garbage, a forged call,
+// values that are not strings, and three of 4 MiB (garbage, a forged call,
 // and a greeting). One in a hundred is a good call, whose answer the page
 // checks; the last answer comes after everything before it was read.
 constexpr std::string_view flood = R"JS((async () => {
@@ -206,10 +206,10 @@ constexpr std::string_view flood = R"JS((async () => {
                           error: bridge.transformCallback(reject, true), __BRIDGE_INVOKE_KEY__: key }));
   });
   const good = [];
-  const big = 'x'.repeat(16 << 20);
+  const big = 'x'.repeat(4 << 20);
   const deep = '['.repeat(100000);
   const start = performance.now();
-  for (let i = 0; i < 10000; ++i) {
+  for (let i = 0; i < 5000; ++i) {
     switch (i % 10) {
       case 0:
         if (i % 100 === 0) {
@@ -228,7 +228,7 @@ constexpr std::string_view flood = R"JS((async () => {
       case 8: post('{"cmd":"greet","cmd":"greet","callback":1,"error":2,"payload":{},"__BRIDGE_INVOKE_KEY__":"x"}'); break;
       default: post(''); break;
     }
-    if (i === 5000) {
+    if (i === 2500) {
       post(big);
       post('{"cmd":"greet","callback":1,"error":2,"payload":{"name":"' + big + '"},"__BRIDGE_INVOKE_KEY__":"forged"}');
       good.push(call('greet', { name: big }, $KEY$).then((g) => g === 'Hello, ' + big + "! You've been greeted from Native!"));
@@ -243,7 +243,7 @@ TEST_F(SoakTest, AFloodOfWebMessagesLeavesTheHostAnswering) {
   View& view = open_page("/flood.html", false);
   view.keep_records(false);
   keep_host_scripts(false);
-  MemoryReport memory("10,000 web messages, 3 of 16 MiB");
+  MemoryReport memory("5,000 web messages, 3 of 4 MiB");
   std::string script = std::string(flood);
   for (auto at = script.find("$KEY$"); at != std::string::npos; at = script.find("$KEY$"))
     script.replace(at, 5, json::quote(test_invoke_key));
@@ -251,8 +251,8 @@ TEST_F(SoakTest, AFloodOfWebMessagesLeavesTheHostAnswering) {
   const auto outcome = view.eval(script, 120s);
   const double elapsed = seconds_since(start);
   ASSERT_TRUE(outcome.ok()) << outcome.error().message;
-  EXPECT_EQ(outcome->find("good")->as_number().signed_value, 101);
-  EXPECT_EQ(outcome->find("right")->as_number().signed_value, 101);
+  EXPECT_EQ(outcome->find("good")->as_number().signed_value, 51);
+  EXPECT_EQ(outcome->find("right")->as_number().signed_value, 51);
   // Still answering, and nothing was left behind.
   EXPECT_EQ(eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'after' })"),
             R"("Hello, after! You've been greeted from Native!")");

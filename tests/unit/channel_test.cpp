@@ -23,6 +23,17 @@ TEST(ChannelDataQueue, EachBodyIsTakenOnceByItsOwnWebView) {
   EXPECT_EQ(queue.size(), 0u);
 }
 
+TEST(ChannelDataQueue, DroppingAWebViewLeavesTheOthers) {
+  ChannelDataQueue queue;
+  const auto gone = queue.push(JsonText{"1"}, "main");
+  const auto kept = queue.push(JsonText{"2"}, "other");
+  queue.push(http::Bytes{3}, "main");
+  EXPECT_EQ(queue.drop_webview("main"), 2u);
+  EXPECT_FALSE(queue.take(gone, "main"));
+  EXPECT_TRUE(queue.take(kept, "other"));
+  EXPECT_EQ(queue.size(), 0u);
+}
+
 TEST(ChannelDataQueue, WrappedCounterSkipsIdsStillWaiting) {
   ChannelDataQueue queue;
   queue.set_next_id(0);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "bridge/channel.h"
 #include "bridge/embedded_scripts.h"
 #include "bridge/script_set.h"
 #include "commands/app_command_handler.h"
@@ -86,6 +87,71 @@ TEST(HostBridge, EveryWebViewGetsTheScriptsTheSchemeAndTheMessageHandler) {
   // refuses it before the path group sees it.
   EXPECT_NE(evaluated[0].find(R"(window["_6"]("Command plugin:path|basename not allowed by ACL"))"),
             std::string::npos);
+}
+
+TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
+  // A late answer would otherwise be run in whatever the web view shows
+  // next, another site's document included.
+  struct Case {
+    const char* name;
+    std::function<void(window::RecordingPlatform&, const window::WebViewOptions&)> leave;
+  };
+  const Case cases[] = {
+      {"nothing happens", [](window::RecordingPlatform&, const window::WebViewOptions&) {}},
+      {"a new document",
+       [](window::RecordingPlatform&, const window::WebViewOptions& options) {
+         options.page_load_hook(window::PageLoad::started, "https://elsewhere.example/");
+       }},
+      {"the web view closes",
+       [](window::RecordingPlatform& platform, const window::WebViewOptions&) {
+         window::WindowEvent closed;
+         closed.kind = window::WindowEvent::Kind::webview_closed;
+         closed.window_label = "main";
+         closed.webview_label = "main";
+         platform.raise(closed);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bridge::InvokeResponder> held;
+    auto builder = std::move(*HostBuilder::create([] { return Result<std::string>(key); }));
+    builder.set_command_handler([&held](bridge::Invoke& invoke) {
+      if (invoke.request.command != "held") return false;
+      held.push_back(invoke.responder);
+      return true;
+    });
+    auto context = std::move(*build_builtin_context());
+    WindowConfig main;
+    main.label = "main";
+    context.config.windows = {main};
+    window::RecordingPlatform platform;
+    platform.keep_running_until_exit(true);
+    const auto queued_before = bridge::process_channel_data_queue().size();
+    platform.post([&] {
+      const window::WebViewOptions* options = platform.webview_options("main");
+      ASSERT_NE(options, nullptr);
+      // One answer that fits in a script, one large enough to be queued for
+      // a fetch.
+      for (int callback : {5, 7}) {
+        options->web_message_handler("https://app.corvanel.example/",
+                                     R"({"cmd":"held","callback":)" + std::to_string(callback) +
+                                         R"(,"error":6,"payload":{},"__BRIDGE_INVOKE_KEY__":")" + key + R"("})");
+      }
+      ASSERT_EQ(held.size(), 2u);
+      c.leave(platform, *options);
+      held[0].resolve_json("[1]");
+      held[1].resolve_json("[\"" + std::string(9000, 'x') + "\"]");
+      platform.post([&platform] { platform.exit(0); });  // after the answers' scripts
+    });
+    Host host(std::move(builder), std::move(context), platform);
+    ASSERT_TRUE(host.run().ok());
+
+    const auto scripts = platform.scripts_for("main");
+    const bool answered = std::string(c.name) == "nothing happens";
+    EXPECT_EQ(scripts.size(), answered ? 2u : 0u);
+    EXPECT_EQ(bridge::process_channel_data_queue().size() - queued_before, answered ? 1u : 0u);
+    bridge::process_channel_data_queue().drop_webview("main");
+  }
 }
 
 }  // namespace

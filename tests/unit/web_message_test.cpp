@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bridge/callback_script.h"
+#include "bridge/document_tracker.h"
 #include "bridge/web_message.h"
 
 namespace corvanel::bridge {
@@ -85,7 +86,7 @@ class WebMessageAnswers : public ::testing::Test {
   std::vector<std::string> answer(const std::string& command, bool blocked, InvokeResponse response) {
     std::vector<std::string> scripts;
     InvokeResponder responder = make_web_message_responder(
-        WebMessageCall{command, 10, 20, blocked, "main"},
+        WebMessageCall{command, 10, 20, blocked, "main", {}},
         [&](std::string script) { scripts.push_back(std::move(script)); }, queue_);
     responder.respond(std::move(response));
     return scripts;
@@ -96,6 +97,32 @@ class WebMessageAnswers : public ::testing::Test {
   }
   ChannelDataQueue queue_;
 };
+
+TEST_F(WebMessageAnswers, AnswersForADocumentThatWentAreDropped) {
+  DocumentTracker documents;
+  std::vector<std::string> scripts;
+  const auto responder_for_current = [&] {
+    WebMessageCall call{"x", 10, 20, false, "main", documents.current_document_check("main")};
+    return make_web_message_responder(
+        std::move(call), [&](std::string script) { scripts.push_back(std::move(script)); }, queue_);
+  };
+  auto before = responder_for_current();
+  auto large = responder_for_current();
+  documents.replaced("other");  // another web view's document changes nothing here
+  auto after_other = responder_for_current();
+  after_other.resolve_json("1");
+  EXPECT_EQ(scripts.size(), 1u);
+
+  documents.replaced("main");
+  before.resolve_json("2");
+  large.resolve_json("[\"" + std::string(9000, 'x') + "\"]");
+  EXPECT_EQ(scripts.size(), 1u) << "no script for the next document";
+  EXPECT_EQ(queue_.size(), 0u) << "nothing queued for a fetch that will not come";
+
+  auto current = responder_for_current();
+  current.resolve_json("3");
+  EXPECT_EQ(scripts.size(), 2u);
+}
 
 TEST_F(WebMessageAnswers, FailuresGoToTheErrorSlot) {
   const auto scripts = answer("greet", false, InvokeResponse::error(json::Value("bad \"one\"")));
