@@ -85,10 +85,11 @@ class Host {
   BuiltinContext context_;
   window::Platform& platform_;
   std::string invoke_key_;
+  // Outlives the plugins: their workers may still answer while they go.
+  bridge::DocumentTracker documents_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler command_handler_;
   bridge::EventRouter events_;
-  bridge::DocumentTracker documents_;
   HostBridge bridge_{*this};
   commands::ResourceTable resources_;
 

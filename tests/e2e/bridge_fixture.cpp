@@ -211,8 +211,9 @@ View& BridgeTest::open_bridge(const std::string& url,
           ++host_script_count_;
           if (keep_host_scripts_) host_scripts_.push_back(script);
         }
-        EngineEnvironment::platform().post([this, label, document, script = std::move(script)] {
-          if (documents_.is_current(label, document)) (void)EngineEnvironment::platform().evaluate_script(label, script);
+        EngineEnvironment::platform().post([documents = documents_, label, document, script = std::move(script)] {
+          if (!documents->is_current(label, document)) return;
+          (void)EngineEnvironment::platform().evaluate_script(label, script);
         });
       };
     };
@@ -225,13 +226,13 @@ View& BridgeTest::open_bridge(const std::string& url,
       const bool from_fixture = message.starts_with("\x01");
       view.record_message(source, message);
       if (from_fixture) return;
-      bridge::handle_web_message(dispatcher_, lookup, label, source, message, run_in(documents_.current(label)), queue_,
-                                 documents_.current_document_check(label));
+      bridge::handle_web_message(dispatcher_, lookup, label, source, message, run_in(documents_->current(label)),
+                                 queue_, documents_->current_document_check(label));
     };
     auto record_load = std::move(options.page_load_hook);
     options.page_load_hook = [this, label, record_load](window::PageLoad load, const std::string& address) {
       if (load == window::PageLoad::started) {
-        documents_.replaced(label);
+        documents_->replaced(label);
         queue_.drop_webview(label);
       }
       if (record_load) record_load(load, address);

@@ -77,7 +77,8 @@ class BridgeTest : public EngineTest {
   static std::string blocked_page(std::string_view body, std::string_view script = {});
 
   bridge::ChannelDataQueue queue_;
-  bridge::DocumentTracker documents_;
+  // Shared with the scripts posted to the loop, which may run after the test.
+  std::shared_ptr<bridge::DocumentTracker> documents_ = std::make_shared<bridge::DocumentTracker>();
   bridge::TaskPool pool_{2};
   HeldCalls held_;
 

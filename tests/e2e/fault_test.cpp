@@ -37,10 +37,10 @@ using namespace std::chrono_literals;
 
 // Calls "soak_ready" from every document of the local origin once it has
 // loaded, with a handler slot for the "soak://tick" event; the page then
-// reports the ticks it has heard through "soak_ticks", twenty times a second
-// (about once a second in practice: the engine slows the timers of pages
-// that are not shown).
-// A document whose body says close-after-ticks closes itself after that many.
+// reports the ticks it has heard through "soak_ticks", at once and at every
+// 50th (a timer
+// would be slowed down: the engine throttles pages that are not shown). A
+// document whose address says close-after-ticks closes itself at that tick.
 constexpr std::string_view ready_script = R"JS(
   if (location.origin === 'http://bridge.localhost') {
     window.addEventListener('DOMContentLoaded', () => {
@@ -49,10 +49,11 @@ constexpr std::string_view ready_script = R"JS(
       const limit = Number(new URLSearchParams(location.search).get('close-after-ticks') || 0);
       const handler = bridge.transformCallback(() => {
         ticks++;
+        if (ticks % 50 === 0) bridge.invoke('soak_ticks', { ticks });
         if (limit && ticks === limit) window.close();
       });
       bridge.invoke('soak_ready', { handler });
-      setInterval(() => bridge.invoke('soak_ticks', { ticks }), 50);
+      bridge.invoke('soak_ticks', { ticks });
     });
   })JS";
 
@@ -275,12 +276,13 @@ TEST_F(HostFaultTest, WebViewsClosedWhileEventsAreDeliveredLeaveTheOthersHearing
       outcome = "the pages did not get ready";
       return platform_->exit(2);
     }
-    if (!board.wait_past("closing", 100, 20s)) outcome += "closing heard nothing; ";
-    // It closes itself mid-stream and stops reporting (hidden pages report
-    // about once a second); the others hear on.
+    if (!board.wait_past("closing", 100, 20s) || !board.wait_past("destroyed", 100, 20s)) {
+      outcome += "the pages heard nothing; ";
+    }
+    // It closes itself mid-stream and stops reporting; the others hear on.
     for (std::uint32_t last = 0; board.get("closing") != last;) {
       last = board.get("closing");
-      std::this_thread::sleep_for(1500ms);
+      std::this_thread::sleep_for(300ms);
     }
     const auto main_ticks = board.get("main");
     if (!board.wait_past("main", main_ticks + 20, 10s)) outcome += "main stopped hearing after the close; ";

@@ -41,13 +41,15 @@ class SecurityTest : public BridgeTest {
   }
 
   // The local page in the window the access list grants to ("main").
-  View& open_main(const std::string& html, const std::function<void(View&, window::WebViewOptions&)>& customize = {}) {
+  View& open_main(const std::string& html,
+                  const std::function<void(View&, window::WebViewOptions&)>& customize = {}) {
     serve_local("/app/index.html", html);
     View& view = open_bridge("bridge://localhost/app/index.html", customize, "main");
     EXPECT_TRUE(view.wait_for_load(window::PageLoad::finished, std::string(local_origin) + "/app/index.html"));
     return view;
   }
-  View& open_remote(const std::string& html, const std::function<void(View&, window::WebViewOptions&)>& customize = {}) {
+  View& open_remote(const std::string& html,
+                    const std::function<void(View&, window::WebViewOptions&)>& customize = {}) {
     serve_remote("/app/index.html", html);
     View& view = open_bridge(std::string(remote_origin) + "/app/index.html", customize, "main");
     EXPECT_TRUE(view.wait_for_load(window::PageLoad::finished, std::string(remote_origin) + "/app/index.html"));
@@ -64,8 +66,8 @@ class SecurityTest : public BridgeTest {
     return found;
   }
 
-  // ---- the rows' checks: "" when the row holds, else what went wrong ----
  public:
+  // ---- the rows' checks: "" when the row holds, else what went wrong ----
 
   // Every form of key but the run's own, over both transports, for a command
   // the page may otherwise call (listen) and one anyone may call (greet).
