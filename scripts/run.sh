@@ -16,7 +16,8 @@ fi
 
 mkdir -p artifacts
 screenshot="$PWD/artifacts/screenshot.png"
-settle_seconds="${CORVANEL_SCREENSHOT_AFTER:-8}"
+# Chromium takes 2 to 6 s to show its first page on a busy machine.
+settle_seconds="${CORVANEL_SCREENSHOT_AFTER:-12}"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x800x24" bash -c '
   "$1" & pid=$!
   sleep "$2"

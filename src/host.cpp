@@ -4,6 +4,7 @@
 
 #include "builtin_groups.h"
 #include "fatal_error.h"
+#include "window/user_data_folder.h"
 
 namespace corvanel {
 
@@ -78,7 +79,8 @@ Result<void> Host::create_window(const WindowConfig& config) {
   }
   windows_.insert(config.label);
 
-  if (auto created = platform_.create_webview(config.label, webview_options_for(config)); !created) {
+  auto created = create_webview(config);
+  if (!created) {
     // Forgotten first, so that its destruction does not read as the last
     // window closing normally.
     windows_.erase(config.label);
@@ -87,6 +89,14 @@ Result<void> Host::create_window(const WindowConfig& config) {
   }
   webview_windows_[config.label] = config.label;
   return {};
+}
+
+Result<void> Host::create_webview(const WindowConfig& config) {
+  auto options = webview_options_for(config);
+  auto folder = window::prepare_user_data_folder(context_.config.app_id);
+  if (!folder) return std::move(folder).error();
+  options.user_data_folder = std::move(*folder);
+  return platform_.create_webview(config.label, std::move(options));
 }
 
 window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {

@@ -58,6 +58,7 @@ class Host {
   void on_ready();
   void on_window_event(const window::WindowEvent& event);
   bool on_close_requested(const std::string& window_label);
+  Result<void> create_webview(const WindowConfig& config);
   window::WebViewOptions webview_options_for(const WindowConfig& config);
   bool navigation_allowed(const std::string& url);
 

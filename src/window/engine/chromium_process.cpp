@@ -111,20 +111,22 @@ std::string ChromiumProcess::wait(std::chrono::milliseconds grace) {
   if (!reaped_) {
     auto deadline = std::chrono::steady_clock::now() + grace;
     for (;;) {
-      pid_t done = waitpid(pid_, &status_, WNOHANG);
-      if (done == pid_ || (done < 0 && errno != EINTR)) break;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ::kill(-pid_, SIGKILL);
-        while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-        }
-        break;
-      }
+      // Looks without reaping: while the browser is a zombie its process
+      // group id cannot be taken by anyone else, so ending the group below
+      // reaches only its own helpers.
+      siginfo_t info{};
+      int looked = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+      if (looked == 0 && info.si_pid == pid_) break;
+      if (looked < 0 && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() >= deadline) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    reaped_ = true;
-    // Helpers of the browser (renderers, zygotes) leave with it; any that
-    // linger are ended with the group.
+    // Renderers and zygotes leave with the browser; any that linger, or a
+    // browser past its grace period, end with the group.
     ::kill(-pid_, SIGKILL);
+    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
   }
   if (WIFEXITED(status_)) {
     int code = WEXITSTATUS(status_);

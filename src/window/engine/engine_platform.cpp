@@ -146,6 +146,9 @@ class EnginePlatform::Impl {
     std::string target_id;
     std::string session_id;
     bool webview_closed = false;
+    // Loads are reported from the first navigation on, not for the neutral
+    // page the window opened on.
+    bool navigated = false;
     std::optional<std::int64_t> browser_window_id;
     bool bounds_wanted = false;
     std::uint64_t bounds_timer = 0;
@@ -165,6 +168,9 @@ class EnginePlatform::Impl {
     }
     auto arguments = build_browser_arguments(options);
     if (!arguments) return arguments.error();
+    if (!options_.headless && !environment("DISPLAY") && !environment("WAYLAND_DISPLAY")) {
+      return make_error("engine error: there is no display to show the window on (DISPLAY is not set)");
+    }
     LaunchSettings settings;
     settings.headless = options_.headless;
     settings.user_data_folder = effective_user_data_folder(options.user_data_folder, overrides);
@@ -174,6 +180,7 @@ class EnginePlatform::Impl {
     settings.language = system::ui_language(environment);
     settings.user_agent = options.user_agent;
     settings.incognito = options.incognito;
+    settings.title = config.title;
     settings.width = config.width;
     settings.height = config.height;
     if (config.x && config.y) settings.position = {static_cast<int>(*config.x), static_cast<int>(*config.y)};
@@ -370,6 +377,7 @@ class EnginePlatform::Impl {
 
     if (!opts.url.empty()) {
       std::string url = to_engine_url(opts.url, scheme_names(opts), opts.https_scheme);
+      window->navigated = true;
       connection_->send(*session_id, "Page.navigate", "{\"url\":" + json_text(url) + "}", [](const Reply&) {});
     }
     if (opts.focused && !options_.headless) connection_->send(*session_id, "Page.bringToFront", "{}");
@@ -507,7 +515,7 @@ class EnginePlatform::Impl {
       registry_.frame_detached(frame_id);
     } else if (method == "Page.loadEventFired") {
       auto* window = main_window_of_session(session);
-      if (window == nullptr || !window->options->page_load_hook) return;
+      if (window == nullptr || !window->navigated || !window->options->page_load_hook) return;
       const auto* frame = registry_.frame(window->target_id);
       window->options->page_load_hook(PageLoad::finished, frame ? frame->url : std::string());
     }
@@ -599,7 +607,7 @@ class EnginePlatform::Impl {
     if (router_) router_->forget_frame(frame_id);
     registry_.frame_navigated(std::string(session), frame_id, url);
     auto* window = main_window_of_session(session);
-    if (window != nullptr && frame_id == window->target_id && window->options->page_load_hook) {
+    if (window != nullptr && window->navigated && frame_id == window->target_id && window->options->page_load_hook) {
       window->options->page_load_hook(PageLoad::started, url);
     }
   }
@@ -746,24 +754,14 @@ class EnginePlatform::Impl {
     return WebViewRoute{window->webview_label, window->target_id, &*window->options};
   }
 
+  // The app window's page: the only page the engine opens by itself, set up
+  // and not yet given to a web view.
   std::optional<std::string> initial_page_session() {
-    for (const auto& [label, window] : windows_) {
-      (void)label;
-      (void)window;
-    }
-    // The app window is the only page the engine opens by itself.
-    std::optional<std::string> found;
-    for (auto id : all_page_sessions()) {
+    for (const auto& id : registry_.sessions_of("")) {
       auto* session = registry_.session(id);
-      if (session->type == "page" && session->ready) found = id;
+      if (session->type == "page" && session->ready) return id;
     }
-    return found;
-  }
-
-  std::vector<std::string> all_page_sessions() {
-    std::vector<std::string> ids;
-    for (const auto& id : registry_.sessions_of("")) ids.push_back(id);
-    return ids;
+    return std::nullopt;
   }
 
   EngineOptions options_;

@@ -24,6 +24,7 @@ bool EventLoop::exit_requested() const {
 }
 
 int EventLoop::run() {
+  owner_ = std::this_thread::get_id();
   for (;;) {
     {
       std::lock_guard lock(mutex_);

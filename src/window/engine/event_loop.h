@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <atomic>
+#include <thread>
 
 namespace corvanel::window::engine {
 
@@ -25,6 +27,8 @@ class EventLoop {
   void post(Task task);
   void request_exit(int code);
   bool exit_requested() const;
+  // Whether the calling thread is the one running the loop.
+  bool on_loop_thread() const { return std::this_thread::get_id() == owner_.load(); }
 
   // Runs tasks and timers until request_exit(); returns the code.
   int run();
@@ -53,6 +57,7 @@ class EventLoop {
   std::optional<int> exit_code_;
   std::map<std::uint64_t, Timer> timers_;  // loop thread only
   std::uint64_t next_timer_ = 1;
+  std::atomic<std::thread::id> owner_{};
 };
 
 }  // namespace corvanel::window::engine

@@ -13,6 +13,25 @@ constexpr std::string_view refused_prefixes[] = {
 
 }  // namespace
 
+std::string neutral_page_url(std::string_view title) {
+  // Percent-encoding every byte that is not plainly safe keeps the title
+  // from becoming markup or ending the URL.
+  std::string url = "data:text/html;charset=utf-8,%3Ctitle%3E";
+  constexpr char hex[] = "0123456789ABCDEF";
+  for (unsigned char c : title) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+        c == '.' || c == '_') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 15];
+    }
+  }
+  url += "%3C%2Ftitle%3E";
+  return url;
+}
+
 std::vector<std::string> accepted_browser_arguments(const std::string& browser_arguments) {
   std::vector<std::string> accepted;
   std::istringstream words(browser_arguments);
@@ -51,7 +70,7 @@ std::vector<std::string> launch_arguments(const LaunchSettings& settings) {
     // The app window opens on a neutral page: the pipe is served only after
     // the first page has started loading, and the web view's scripts must be
     // in place before its real page loads.
-    arguments.push_back("--app=about:blank");
+    arguments.push_back("--app=" + neutral_page_url(settings.title));
     arguments.push_back("--test-type");
     arguments.push_back("--window-size=" + std::to_string(std::lround(settings.width)) + "," +
                         std::to_string(std::lround(settings.height)));

@@ -20,6 +20,19 @@ class LoopHandle {
     loop_->post(std::move(task));
     return true;
   }
+  // Runs the task at once when called on the loop thread, else posts it.
+  bool run_or_post(std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex_);
+      if (loop_ == nullptr) return false;
+      if (!loop_->on_loop_thread()) {
+        loop_->post(std::move(task));
+        return true;
+      }
+    }
+    task();
+    return true;
+  }
   void detach() {
     std::lock_guard lock(mutex_);
     loop_ = nullptr;

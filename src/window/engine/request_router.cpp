@@ -185,7 +185,10 @@ void RequestRouter::hold_and_dispatch(std::string request_id, std::string frame_
   auto used = std::make_shared<std::atomic<bool>>(false);
   http::Responder respond = [this, loop = loop_, request_id, used](http::Response response) {
     if (used->exchange(true)) return;
-    loop->post([this, request_id, response = std::move(response)]() mutable { answer(request_id, std::move(response)); });
+    // An answer given on the loop thread (a handler that answers at once) is
+    // applied there and then; others travel to the loop thread.
+    loop->run_or_post(
+        [this, request_id, response = std::move(response)]() mutable { answer(request_id, std::move(response)); });
   };
   handler(std::move(request), std::move(respond));
 }
