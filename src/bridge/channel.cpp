@@ -76,14 +76,16 @@ ChannelDataQueue& process_channel_data_queue() {
   return queue;
 }
 
-void send_on_callback_channel(ChannelDataQueue& queue, const ScriptRunner& run, const std::string& webview_label,
-                              std::uint32_t id, InvokeResponseBody body) {
+std::optional<std::uint32_t> send_on_callback_channel(ChannelDataQueue& queue, const ScriptRunner& run,
+                                                      const std::string& webview_label, std::uint32_t id,
+                                                      InvokeResponseBody body) {
   if (is_direct(body)) {
     run(slot_call_prefix(id) + direct_value(body) + ")");
-    return;
+    return std::nullopt;
   }
   const std::uint32_t data_id = queue.push(std::move(body), webview_label);
   run(fetch_script(id, data_id, std::nullopt));
+  return data_id;
 }
 
 void PageChannel::send(InvokeResponseBody body) {

@@ -58,7 +58,8 @@ ChannelDataQueue& process_channel_data_queue();
 
 // Hands a result to the callback slot of id: directly when small, else through
 // the queue and a fetch that the page makes. json text must be valid JSON.
-void send_on_callback_channel(ChannelDataQueue& queue, const ScriptRunner& run, const std::string& webview_label,
+// Returns the data id when the body was queued.
+std::optional<std::uint32_t> send_on_callback_channel(ChannelDataQueue& queue, const ScriptRunner& run, const std::string& webview_label,
                               std::uint32_t id, InvokeResponseBody body);
 
 // A page-side receiver that a page passed to a command as "__CHANNEL__:<id>".

@@ -62,6 +62,15 @@ void run_callback(const ScriptRunner& run, std::uint32_t id, std::string_view js
   run(callback_script(id, json_text));
 }
 
+// A document may go between the check before an answer and its queueing;
+// the web view's queued data is dropped just after a document goes, so data
+// queued around that moment is taken back here.
+void queue_for_fetch(const WebMessageCall& call, ChannelDataQueue& queue, const ScriptRunner& run,
+                     InvokeResponseBody body) {
+  const auto data_id = send_on_callback_channel(queue, run, call.webview_label, call.callback, std::move(body));
+  if (data_id && call.still_current && !call.still_current()) queue.take(*data_id, call.webview_label);
+}
+
 }  // namespace
 
 std::string invalid_header_text(std::string_view name, std::string_view value) {
@@ -142,7 +151,7 @@ InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run
       if (call.command == fetch_channel_data_command || call.custom_protocol_ipc_blocked) {
         run_callback(run, call.callback, bytes_json_array(*bytes));
       } else {
-        send_on_callback_channel(*queue, run, call.webview_label, call.callback, std::move(response.body));
+        queue_for_fetch(call, *queue, run, std::move(response.body));
       }
       return;
     }
@@ -155,7 +164,7 @@ InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run
     }
     if (call.command != fetch_channel_data_command && !call.custom_protocol_ipc_blocked && !text.empty() &&
         (text.front() == '{' || text.front() == '[')) {
-      send_on_callback_channel(*queue, run, call.webview_label, call.callback, std::move(response.body));
+      queue_for_fetch(call, *queue, run, std::move(response.body));
       return;
     }
     run_callback(run, call.callback, text);
