@@ -339,6 +339,23 @@ TEST_F(BridgeOriginTest, PageVisiblePropertiesAndValues) {
   EXPECT_EQ(search, "[]");
 }
 
+TEST_F(BridgeOriginTest, AnIdWhoseSlotIsTakenIsDrawnAgain) {
+  View& view = open_page(origins[0], page("ids"));
+  // The random source gives 7 three times, then 8: the second slot may not
+  // take 7 again while the first holds it.
+  EXPECT_EQ(eval_text(view, R"JS((() => {
+    const draws = [7, 7, 7, 8];
+    const real = Crypto.prototype.getRandomValues;
+    Crypto.prototype.getRandomValues = function (array) { array[0] = draws.shift(); return array; };
+    const bridge = window.__BRIDGE_INTERNALS__;
+    const first = bridge.transformCallback((x) => 'first ' + x, true);
+    const second = bridge.transformCallback((x) => 'second ' + x, true);
+    Crypto.prototype.getRandomValues = real;
+    return [first, second, window['_' + first](1), window['_' + second](2)];
+  })())JS"),
+            R"([7,8,"first 1","second 2"])");
+}
+
 TEST_F(BridgeOriginTest, NothingAPageSendsBecomesScript) {
   const std::string values = hostile_values_array();
   for (const bool blocked : {false, true}) {

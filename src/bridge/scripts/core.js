@@ -2,8 +2,15 @@
   const internals = window.__BRIDGE_INTERNALS__;
   const protocolScheme = __TEMPLATE_protocol_scheme__;
 
+  // Random ids, drawn again while the id's slot is taken: with thousands of
+  // calls in flight two would otherwise share a slot, and one call would
+  // get the other's answer or none.
   function uid() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+    let identifier;
+    do {
+      identifier = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    } while (Reflect.getOwnPropertyDescriptor(window, '_' + identifier) !== undefined);
+    return identifier;
   }
 
   Object.defineProperty(internals, 'convertFileSrc', {

@@ -183,12 +183,13 @@ void RequestRouter::hold_and_dispatch(std::string request_id, std::string frame_
                                       const SchemeHandler& handler) {
   held_.emplace(request_id, Held{std::move(frame_id)});
   auto used = std::make_shared<std::atomic<bool>>(false);
-  http::Responder respond = [this, loop = loop_, request_id, used](http::Response response) {
+  http::Responder respond = [router = std::weak_ptr(self_), loop = loop_, request_id, used](http::Response response) {
     if (used->exchange(true)) return;
     // An answer given on the loop thread (a handler that answers at once) is
     // applied there and then; others travel to the loop thread.
-    loop->run_or_post(
-        [this, request_id, response = std::move(response)]() mutable { answer(request_id, std::move(response)); });
+    loop->run_or_post([router, request_id, response = std::move(response)]() mutable {
+      if (auto alive = router.lock()) (*alive)->answer(request_id, std::move(response));
+    });
   };
   handler(std::move(request), std::move(respond));
 }

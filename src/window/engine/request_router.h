@@ -62,6 +62,10 @@ class RequestRouter {
   std::shared_ptr<LoopHandle> loop_;
   const std::map<std::string, SchemeHandler>& intercepted_origins_;
   std::unordered_map<std::string, Held> held_;
+  // Responders outlive the router (a handler may answer after the engine
+  // has gone, or after the loop has ended); they reach it only through this,
+  // on the loop thread, where the router is also destroyed.
+  std::shared_ptr<RequestRouter*> self_ = std::make_shared<RequestRouter*>(this);
 };
 
 }  // namespace corvanel::window::engine
