@@ -6,6 +6,7 @@
 // then serves the index or, for a damaged index, its 500; never more memory
 // than the recorded size.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "content/bridge_scheme.h"
 #include "content/builtin_assets.h"
 #include "content/embedded_assets.h"
+#include "content/mime_type.h"
 #include "content/utf8_lossy.h"
 #include "fuzz_input.h"
 
@@ -21,9 +23,12 @@ using namespace corvanel::content;
 
 namespace {
 
-void check(bool holds) {
-  if (!holds) std::abort();
+void check(bool holds, int line) {
+  if (holds) return;
+  std::fprintf(stderr, "brotli_asset_fuzzer.cpp:%d: property broken\n", line);
+  std::abort();
 }
+#define CHECK(holds) check(holds, __LINE__)
 
 struct Original {
   EmbeddedAsset asset;
@@ -58,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const EmbeddedAssets table(std::move(entries), {});
 
   const auto got = table.get(target.asset.key);
-  if (got) check(got->size() == target.asset.size);
-  if (unchanged) check(got && *got == target.bytes);
+  if (got) CHECK(got->size() == target.asset.size);
+  if (unchanged) CHECK(got && *got == target.bytes);
 
   // What a page sees when it asks for that asset.
   const BridgeScheme scheme(table, BridgeSchemeSettings{"http://bridge.localhost", {}, false, {}});
@@ -70,21 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string body = text_of(response.body);
   const bool is_index = target.asset.key == "/index.html";
   if (got) {
-    check(response.status == 200);
-    check(body == (target.asset.key.ends_with(".html") ? decode_utf8_lossy(*got) : text_of(*got)));
+    CHECK(response.status == 200);
+    CHECK(body == (target.asset.key.ends_with(".html") ? decode_utf8_lossy(*got) : text_of(*got)));
   } else if (!is_index) {
-    check(response.status == 200);
+    CHECK(response.status == 200);
     static const std::string index = text_of(*builtin_assets().get("/index.html"));
-    check(body == index);
-    check(response.headers.get("Content-Type") == "text/html");
+    CHECK(body == index);
+    // Typed by the path asked for, as any answer is.
+    CHECK(response.headers.get("Content-Type") == mime_type(response.body, target.asset.key.substr(1)));
   } else {
-    check(response.status == 500);
-    check(response.headers.get("Content-Type") == "text/plain");
-    check(body == "asset not found: index.html");
+    CHECK(response.status == 500);
+    CHECK(response.headers.get("Content-Type") == "text/plain");
+    CHECK(body == "asset not found: index.html");
   }
 
   // The decoder alone, with a limit well under what the stream may claim.
   constexpr std::size_t limit = 64 * 1024;
-  if (const auto out = brotli_decompress(damaged, limit)) check(out->size() <= limit);
+  if (const auto out = brotli_decompress(damaged, limit)) CHECK(out->size() <= limit);
   return 0;
 }
