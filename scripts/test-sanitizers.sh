@@ -21,11 +21,8 @@ jobs=${SANITIZER_JOBS:-2}
 
 scripts/install-deps.sh
 
-# Leaks are checked (LeakSanitizer is part of the address sanitizer on
-# Linux); any undefined behaviour stops the process.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
+# The sanitizers' options (leak checks on, any undefined behaviour fatal) are
+# set by the test presets and by scripts/fuzz.sh.
 
 timings=()
 step() {
