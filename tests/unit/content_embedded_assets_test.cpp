@@ -122,7 +122,9 @@ TEST(EmbeddedAssets, SurviveEveryFlippedByte) {
     auto damaged = good;
     damaged[at] ^= 0xA5;
     const testing::OwnedAssets owned(testing::Files{}, {{"/a", damaged, text.size()}});
-    if (const auto bytes = owned.assets().get("/a")) EXPECT_EQ(bytes->size(), text.size()) << at;
+    if (const auto bytes = owned.assets().get("/a")) {
+      EXPECT_EQ(bytes->size(), text.size()) << at;
+    }
   }
 }
 
