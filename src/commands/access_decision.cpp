@@ -23,7 +23,9 @@ Result<std::vector<AccessEntry>> decide_access(const AccessList& list, std::stri
     has_app_manifest = list.has_app_manifest();
   }
   const bool is_plugin_command = command.starts_with("plugin:");
-  if ((is_plugin_command || has_app_manifest) && command != channel_fetch_command && !entries) {
+  // The channel-data fetch is how large results reach any page, so it is never
+  // refused here.
+  if ((is_plugin_command || has_app_manifest) && command != bridge::fetch_channel_data_command && !entries) {
     return make_error(not_allowed_by_acl(command));
   }
   if (!entries) return std::vector<AccessEntry>{};

@@ -7,16 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/names.h"
 #include "commands/access_list.h"
 #include "commands/call_origin.h"
 #include "common/result.h"
 #include "common/url.h"
 
 namespace corvanel::commands {
-
-// The channel-data fetch is how large results reach any page, so it is never
-// refused here.
-inline constexpr std::string_view channel_fetch_command = "plugin:__BRIDGE_CHANNEL__|fetch";
 
 // The refusal a page sees; it names the command as sent and nothing else.
 std::string not_allowed_by_acl(std::string_view command);
