@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)scheme.answer(request);
 
   std::span<const std::uint8_t> bytes(data, size);
-  if (auto out = brotli_decompress(bytes)) (void)mime_type(*out, decoded);
+  if (auto out = brotli_decompress(bytes, 1u << 20)) (void)mime_type(*out, decoded);
   (void)sniff_mime_type(bytes);
   return 0;
 }

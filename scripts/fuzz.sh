@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (fuzz preset) and runs each for a fixed time
-# with a fixed seed, starting from its committed seed corpus.
+# Builds the libFuzzer targets (in the asan preset's tree, which the sanitized
+# tests share) and runs each for a fixed time with a fixed seed, starting from
+# its committed seed corpus.
 #
 #   scripts/fuzz.sh [seconds per target] [target...]
 #
 # Seconds default to 10; targets default to every fuzz/*_fuzzer.cpp. New
-# inputs go to build/fuzz/corpus/<target>/ (the committed seeds are only
-# read); logs and crashing inputs to build/fuzz/artifacts/. Stops at the
+# inputs go to build/asan/corpus/<target>/ (the committed seeds are only
+# read); logs and crashing inputs to build/asan/artifacts/. Stops at the
 # first target that finds a fault, with its exit status. FUZZ_SEED (default
 # 1) and FUZZ_JOBS (parallel builds, default 2) may be set.
 set -euo pipefail
@@ -15,9 +16,6 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
 seed=${FUZZ_SEED:-1}
-
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${FUZZ_JOBS:-2}"
 
 if [ $# -gt 0 ]; then
   targets=("$@")
@@ -28,7 +26,10 @@ else
   done
 fi
 
-build=build/fuzz
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "${FUZZ_JOBS:-2}" --target "${targets[@]}"
+
+build=build/asan
 mkdir -p "$build/artifacts"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -27,6 +27,7 @@ namespace {
 struct Asset {
   std::string key;
   std::vector<std::uint8_t> compressed;
+  std::size_t size = 0;  // before compression
   bool is_script = false;
   std::string script_hash;
 };
@@ -99,7 +100,7 @@ std::string generate(const std::vector<Asset>& assets) {
   out << "}  // namespace\n\nconst EmbeddedAssets& builtin_assets() {\n"
          "  static const EmbeddedAssets assets(\n      {\n";
   for (std::size_t i = 0; i < assets.size(); ++i) {
-    out << "          {" << cpp_string(assets[i].key) << ", asset_" << i << "},\n";
+    out << "          {" << cpp_string(assets[i].key) << ", asset_" << i << ", " << assets[i].size << "},\n";
   }
   out << "      },\n      {\n";
   for (const auto& asset : assets) {
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
       asset.key = "/" + relative.generic_string();
       const auto bytes = read_file(entry.path());
       asset.compressed = compress(bytes);
+      asset.size = bytes.size();
       const auto extension = relative.extension().string();
       asset.is_script = extension == ".js" || extension == ".mjs";
       if (asset.is_script) asset.script_hash = sha256_source(bytes);

@@ -17,7 +17,9 @@ EmbeddedAssets::EmbeddedAssets(std::vector<EmbeddedAsset> assets, std::vector<Cs
 std::optional<std::vector<std::uint8_t>> EmbeddedAssets::get(std::string_view key) const {
   const auto found = std::ranges::lower_bound(assets_, key, {}, &EmbeddedAsset::key);
   if (found == assets_.end() || found->key != key) return std::nullopt;
-  return brotli_decompress(found->compressed);
+  auto bytes = brotli_decompress(found->compressed, found->size);
+  if (!bytes || bytes->size() != found->size) return std::nullopt;
+  return bytes;
 }
 
 std::vector<CspHash> EmbeddedAssets::hashes(std::string_view html_key) const {
@@ -28,7 +30,8 @@ std::vector<CspHash> EmbeddedAssets::hashes(std::string_view html_key) const {
   return all;
 }
 
-std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed) {
+std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed,
+                                                           std::size_t max_size) {
   constexpr std::size_t buffer_size = 4096;
   const std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
@@ -48,6 +51,8 @@ std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::
       std::uint8_t* next_out = buffer.data();
       result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out,
                                              nullptr);
+      const auto produced = static_cast<std::size_t>(next_out - buffer.data());
+      if (produced > max_size - out.size()) return std::nullopt;
       out.insert(out.end(), buffer.data(), next_out);
     } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
     offset = static_cast<std::size_t>(next_in - compressed.data());

@@ -25,10 +25,14 @@ struct CspHash {
 };
 
 // The compressed bytes are not owned: the table lives in static storage (or,
-// in tests, in storage that outlives the table).
+// in tests, in storage that outlives the table). The size after
+// decompression, known when the table is built, bounds what a damaged stream
+// can make the host allocate, and a stream that decodes to any other length
+// counts as damaged.
 struct EmbeddedAsset {
   std::string_view key;
   std::span<const std::uint8_t> compressed;
+  std::size_t size = 0;
 };
 
 class EmbeddedAssets {
@@ -38,7 +42,7 @@ class EmbeddedAssets {
                  std::map<std::string, std::vector<CspHash>, std::less<>> page_hashes = {});
 
   // The decompressed bytes of the asset with exactly this key, or nothing
-  // when there is none or its bytes do not decompress.
+  // when there is none or its bytes do not decompress to its size.
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const;
 
   // The global hashes followed by those of the HTML page with this key.
@@ -57,7 +61,10 @@ class EmbeddedAssets {
 };
 
 // Brotli decompression through 4,096-byte input and output buffers; nothing
-// when the stream is corrupt, truncated or followed by stray bytes.
-std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed);
+// when the stream is corrupt, truncated or followed by stray bytes, or when it
+// would decompress to more than max_size bytes (a few bytes of Brotli can
+// stand for gigabytes).
+std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> compressed,
+                                                           std::size_t max_size);
 
 }  // namespace corvanel::content

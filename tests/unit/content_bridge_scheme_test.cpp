@@ -137,12 +137,22 @@ TEST(BridgeScheme, LogsEachFallbackAndFailsWithThePath) {
 }
 
 TEST(BridgeScheme, ACorruptAssetFallsThrough) {
-  const testing::OwnedAssets owned(testing::Files{{"/index.html", "<p>index</p>"}}, {{"/broken.js", {0xFF, 0x00, 0xFF}}});
+  const testing::OwnedAssets owned(testing::Files{{"/index.html", "<p>index</p>"}}, {{"/broken.js", {0xFF, 0x00, 0xFF}, 3}});
   const BridgeScheme scheme(owned.assets(), origin_only("null"));
   const auto response = get(scheme, "bridge://localhost/broken.js");
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(body_of(response), "<p>index</p>");
   EXPECT_EQ(response.headers.get("Content-Type"), "text/html");
+
+  // With the index damaged too, nothing is left to serve: the usual 500.
+  const auto index = testing::brotli_compress("<p>index</p>");
+  const testing::OwnedAssets damaged(testing::Files{},
+                                     {{"/index.html", {index.begin(), index.end() - 1}, 12}, {"/broken.js", {0xFF}, 3}});
+  const BridgeScheme broken(damaged.assets(), origin_only("null"));
+  const auto missing = get(broken, "bridge://localhost/broken.js");
+  EXPECT_EQ(missing.status, 500);
+  EXPECT_EQ(missing.headers.get("Content-Type"), "text/plain");
+  EXPECT_EQ(body_of(missing), "asset not found: broken.js");
 }
 
 TEST(BridgeScheme, HtmlIsServedAsUtf8WithReplacements) {

@@ -81,30 +81,50 @@ TEST(EmbeddedAssets, DecompressesAcrossManyBuffers) {
 
 TEST(EmbeddedAssets, CorruptBytesCountAsMissing) {
   const std::string text(20'000, 'x');
+  const std::size_t size = text.size();
   auto good = testing::brotli_compress(text);
   auto truncated = good;
   truncated.resize(truncated.size() / 2);
   auto trailing = good;
   trailing.push_back(0);
-  const testing::OwnedAssets owned(testing::Files{}, {{"/good", good},
-                                        {"/truncated", truncated},
-                                        {"/trailing", trailing},
-                                        {"/garbage", {0xFF, 0xFF, 0xFF, 0xFF}},
-                                        {"/empty", {}}});
+  const testing::OwnedAssets owned(testing::Files{}, {{"/good", good, size},
+                                                      {"/truncated", truncated, size},
+                                                      {"/trailing", trailing, size},
+                                                      {"/garbage", {0xFF, 0xFF, 0xFF, 0xFF}, size},
+                                                      {"/empty", {}, size},
+                                                      // whole streams of another length than the table says
+                                                      {"/shorter", good, size + 1},
+                                                      {"/longer", good, size - 1}});
   EXPECT_TRUE(owned.assets().get("/good"));
-  for (const char* key : {"/truncated", "/trailing", "/garbage", "/empty"}) {
+  for (const char* key : {"/truncated", "/trailing", "/garbage", "/empty", "/shorter", "/longer"}) {
     EXPECT_FALSE(owned.assets().get(key)) << key;
   }
 }
 
+TEST(EmbeddedAssets, ASmallStreamThatExpandsHugelyIsRefusedEarly) {
+  // 64 MiB of zeros fit in a few hundred bytes of Brotli; the decoder stops
+  // one buffer past the limit instead of producing them all.
+  const auto bomb = testing::brotli_compress(std::string(64u << 20, '\0'), 1);
+  ASSERT_LT(bomb.size(), 64u << 10);
+  EXPECT_FALSE(brotli_decompress(bomb, 1u << 20));
+  EXPECT_EQ(brotli_decompress(bomb, 64u << 20)->size(), 64u << 20);
+  const testing::OwnedAssets owned(testing::Files{}, {{"/bomb.js", bomb, 100}});
+  EXPECT_FALSE(owned.assets().get("/bomb.js"));
+}
+
 TEST(EmbeddedAssets, SurviveEveryFlippedByte) {
   // Not every flipped byte is detected (the format has no checksum), but
-  // none may crash or overrun; the sanitizer build watches.
-  const auto good = testing::brotli_compress(std::string(3000, 'a') + "middle" + std::string(3000, 'b'));
+  // none may crash or overrun, and what is served has the recorded size; the
+  // sanitizer build watches.
+  const std::string text = std::string(3000, 'a') + "middle" + std::string(3000, 'b');
+  const auto good = testing::brotli_compress(text);
   for (std::size_t at = 0; at < good.size(); ++at) {
     auto damaged = good;
     damaged[at] ^= 0xA5;
-    (void)brotli_decompress(damaged);
+    const testing::OwnedAssets owned(testing::Files{}, {{"/a", damaged, text.size()}});
+    if (const auto bytes = owned.assets().get("/a")) {
+      EXPECT_EQ(bytes->size(), text.size()) << at;
+    }
   }
 }
 

@@ -24,23 +24,31 @@ inline std::vector<std::uint8_t> brotli_compress(std::string_view bytes, int qua
 
 using Files = std::map<std::string, std::string>;
 
+// Bytes stored as they are (not compressed), with the size after
+// decompression that the table records for them.
+struct RawAsset {
+  std::string key;
+  std::vector<std::uint8_t> bytes;
+  std::size_t size = 0;
+};
+
 class OwnedAssets {
  public:
-  // Files by key; a value under `raw` is stored as it is (not compressed).
+  // Files by key, compressed here, and raw assets as they are.
   explicit OwnedAssets(const Files& files,
-                       const std::map<std::string, std::vector<std::uint8_t>>& raw = {},
+                       const std::vector<RawAsset>& raw = {},
                        std::vector<CspHash> global_hashes = {},
                        std::map<std::string, std::vector<CspHash>, std::less<>> page_hashes = {}) {
     std::vector<EmbeddedAsset> entries;
     for (const auto& [key, text] : files) {
       keys_.push_back(key);
       bytes_.push_back(brotli_compress(text));
-      entries.push_back({keys_.back(), bytes_.back()});
+      entries.push_back({keys_.back(), bytes_.back(), text.size()});
     }
-    for (const auto& [key, bytes] : raw) {
-      keys_.push_back(key);
-      bytes_.push_back(bytes);
-      entries.push_back({keys_.back(), bytes_.back()});
+    for (const auto& asset : raw) {
+      keys_.push_back(asset.key);
+      bytes_.push_back(asset.bytes);
+      entries.push_back({keys_.back(), bytes_.back(), asset.size});
     }
     assets_ = EmbeddedAssets(std::move(entries), std::move(global_hashes), std::move(page_hashes));
   }
