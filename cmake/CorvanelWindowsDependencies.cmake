@@ -1,8 +1,9 @@
 # Dependencies of the Windows build. Debian packages no MinGW builds of them,
 # so they are compiled here from Debian's own sources, inside the build tree:
 # simdjson from its source package's single-header amalgamation, the Brotli
-# decoder from its source package, GoogleTest from /usr/src/googletest
-# (libgtest-dev ships it as source). Nothing of this is kept in the repository.
+# decoder, zlib's inflater and libpng's reader from their source packages,
+# GoogleTest from /usr/src/googletest (libgtest-dev ships it as source).
+# Nothing of this is kept in the repository.
 find_package(Threads REQUIRED)
 
 set(CORVANEL_DEPS_DIR ${CMAKE_BINARY_DIR}/_deps)
@@ -51,6 +52,34 @@ add_library(corvanel_brotlienc STATIC EXCLUDE_FROM_ALL ${brotli_encoder_sources}
 target_compile_options(corvanel_brotlienc PRIVATE -w -O2)
 target_link_libraries(corvanel_brotlienc PUBLIC corvanel_brotlidec)
 add_library(PkgConfig::BROTLIENC ALIAS corvanel_brotlienc)
+# The image commands only decode PNG, but libpng's core refers to its writer,
+# so both are built; the linker keeps what is used. zlib without its gzip
+# file functions.
+corvanel_debian_source(zlib zlib_source)
+set(zlib_sources)
+foreach(name adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil)
+  list(APPEND zlib_sources ${zlib_source}/${name}.c)
+endforeach()
+add_library(corvanel_zlib STATIC ${zlib_sources})
+target_compile_options(corvanel_zlib PRIVATE -w -O2)
+target_include_directories(corvanel_zlib SYSTEM PUBLIC ${zlib_source})
+add_library(ZLIB::ZLIB ALIAS corvanel_zlib)
+
+corvanel_debian_source(libpng1.6 libpng_source)
+set(libpng_sources)
+foreach(name png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans
+                pngwio pngwrite pngwtran pngwutil)
+  list(APPEND libpng_sources ${libpng_source}/${name}.c)
+endforeach()
+# The source package's default configuration, as its own builds use it.
+set(libpng_config_dir ${CORVANEL_DEPS_DIR}/libpng1.6/config)
+configure_file(${libpng_source}/scripts/pnglibconf.h.prebuilt ${libpng_config_dir}/pnglibconf.h COPYONLY)
+add_library(corvanel_libpng STATIC ${libpng_sources})
+target_compile_options(corvanel_libpng PRIVATE -w -O2)
+target_include_directories(corvanel_libpng SYSTEM PUBLIC ${libpng_source} ${libpng_config_dir})
+target_link_libraries(corvanel_libpng PUBLIC corvanel_zlib)
+add_library(PNG::PNG ALIAS corvanel_libpng)
+
 # OpenSSL has no Windows build here: nothing of the program uses it, only the
 # Linux build's generator and a unit test (see CorvanelWindows.cmake).
 add_library(corvanel_no_openssl INTERFACE)
