@@ -102,4 +102,13 @@ if [ "$1" = --display ]; then
   echo "$DISPLAY"
   exit 0
 fi
-exec timeout --kill-after=5 "${CORVANEL_WINE_TIMEOUT:-120}" "$wine" "$@"
+# Wine hands its standard error stream down to every process a program
+# starts (a file manager window that the shell opens, say), and those may
+# outlive the program: a caller waiting for the end of that stream would wait
+# for them. So the program's standard error goes through a file, passed on
+# once the program has ended.
+errors=$(mktemp "${TMPDIR:-/tmp}/wine-run-errors.XXXXXX")
+trap 'cat "$errors" >&2; rm -f "$errors"' EXIT
+status=0
+timeout --kill-after=5 "${CORVANEL_WINE_TIMEOUT:-120}" "$wine" "$@" 2>"$errors" || status=$?
+exit "$status"
