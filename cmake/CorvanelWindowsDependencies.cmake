@@ -37,6 +37,9 @@ add_library(corvanel_simdjson STATIC ${simdjson_source}/singleheader/simdjson.cp
 # the parser stays built for speed, since messages reach tens of megabytes.
 target_compile_options(corvanel_simdjson PRIVATE -w -O2)
 target_include_directories(corvanel_simdjson SYSTEM PUBLIC ${simdjson_source}/singleheader)
+# Without the AVX-512 kernel, which is the largest: such processors take the
+# AVX2 one instead, as the parser picks at run time.
+target_compile_definitions(corvanel_simdjson PUBLIC SIMDJSON_IMPLEMENTATION_ICELAKE=0)
 add_library(simdjson::simdjson ALIAS corvanel_simdjson)
 
 corvanel_debian_source(brotli brotli_source)
@@ -52,9 +55,8 @@ add_library(corvanel_brotlienc STATIC EXCLUDE_FROM_ALL ${brotli_encoder_sources}
 target_compile_options(corvanel_brotlienc PRIVATE -w -O2)
 target_link_libraries(corvanel_brotlienc PUBLIC corvanel_brotlidec)
 add_library(PkgConfig::BROTLIENC ALIAS corvanel_brotlienc)
-# The image commands only decode PNG, but libpng's core refers to its writer,
-# so both are built; the linker keeps what is used. zlib without its gzip
-# file functions.
+# The image commands only decode PNG: zlib without its gzip file functions,
+# libpng without its writer.
 corvanel_debian_source(zlib zlib_source)
 set(zlib_sources)
 foreach(name adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil)
@@ -67,13 +69,15 @@ add_library(ZLIB::ZLIB ALIAS corvanel_zlib)
 
 corvanel_debian_source(libpng1.6 libpng_source)
 set(libpng_sources)
-foreach(name png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans
-                pngwio pngwrite pngwtran pngwutil)
+foreach(name png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans)
   list(APPEND libpng_sources ${libpng_source}/${name}.c)
 endforeach()
-# The source package's default configuration, as its own builds use it.
+# The source package's default configuration, as its own builds use it, less
+# every writing feature.
 set(libpng_config_dir ${CORVANEL_DEPS_DIR}/libpng1.6/config)
-configure_file(${libpng_source}/scripts/pnglibconf.h.prebuilt ${libpng_config_dir}/pnglibconf.h COPYONLY)
+file(READ ${libpng_source}/scripts/pnglibconf.h.prebuilt libpng_config)
+string(REGEX REPLACE "\n#define PNG_(SIMPLIFIED_)?WRITE_[A-Za-z0-9_]*SUPPORTED" "" libpng_config "${libpng_config}")
+file(CONFIGURE OUTPUT ${libpng_config_dir}/pnglibconf.h CONTENT "${libpng_config}" @ONLY)
 add_library(corvanel_libpng STATIC ${libpng_sources})
 target_compile_options(corvanel_libpng PRIVATE -w -O2)
 target_include_directories(corvanel_libpng SYSTEM PUBLIC ${libpng_source} ${libpng_config_dir})
