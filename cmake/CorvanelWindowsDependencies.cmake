@@ -49,10 +49,11 @@ target_compile_options(corvanel_brotlidec PRIVATE -O2)
 target_include_directories(corvanel_brotlidec SYSTEM PUBLIC ${brotli_source}/c/include)
 add_library(PkgConfig::BROTLIDEC ALIAS corvanel_brotlidec)
 
-# The encoder only for the tests, which compress asset tables of their own.
+# The encoder only for the tests, which compress small asset tables of their
+# own: built unoptimised, which halves its build time.
 file(GLOB brotli_encoder_sources ${brotli_source}/c/enc/*.c)
 add_library(corvanel_brotlienc STATIC EXCLUDE_FROM_ALL ${brotli_encoder_sources})
-target_compile_options(corvanel_brotlienc PRIVATE -w -O2)
+target_compile_options(corvanel_brotlienc PRIVATE -w -O0)
 target_link_libraries(corvanel_brotlienc PUBLIC corvanel_brotlidec)
 add_library(PkgConfig::BROTLIENC ALIAS corvanel_brotlienc)
 # The image commands only decode PNG: zlib without its gzip file functions,
@@ -73,10 +74,11 @@ foreach(name png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngruti
   list(APPEND libpng_sources ${libpng_source}/${name}.c)
 endforeach()
 # The source package's default configuration, as its own builds use it, less
-# every writing feature.
+# every writing feature and what only those enable (its scripts/pnglibconf.dfa).
 set(libpng_config_dir ${CORVANEL_DEPS_DIR}/libpng1.6/config)
 file(READ ${libpng_source}/scripts/pnglibconf.h.prebuilt libpng_config)
-string(REGEX REPLACE "\n#define PNG_(SIMPLIFIED_)?WRITE_[A-Za-z0-9_]*SUPPORTED" "" libpng_config "${libpng_config}")
+string(REGEX REPLACE "\n#define PNG_((SIMPLIFIED_)?WRITE[A-Za-z0-9_]*|SAVE_INT_32|CONVERT_tIME)_SUPPORTED" ""
+       libpng_config "${libpng_config}")
 file(CONFIGURE OUTPUT ${libpng_config_dir}/pnglibconf.h CONTENT "${libpng_config}" @ONLY)
 add_library(corvanel_libpng STATIC ${libpng_sources})
 target_compile_options(corvanel_libpng PRIVATE -w -O2)
@@ -93,4 +95,8 @@ if(CORVANEL_BUILD_TESTS)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CORVANEL_DEPS_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # Optimising the test framework costs more build time than it saves.
+  foreach(framework gtest gtest_main gmock)
+    target_compile_options(${framework} PRIVATE -O0)
+  endforeach()
 endif()
