@@ -100,3 +100,12 @@ if(CORVANEL_BUILD_TESTS)
     target_compile_options(${framework} PRIVATE -O0)
   endforeach()
 endif()
+
+# Everything above and the native generators, as one target, for building
+# them ahead of the project itself (scripts/test-windows.sh).
+add_custom_target(corvanel_dependencies)
+add_dependencies(corvanel_dependencies corvanel_host_tools corvanel_simdjson corvanel_brotlidec corvanel_zlib
+                 corvanel_libpng)
+if(CORVANEL_BUILD_TESTS)
+  add_dependencies(corvanel_dependencies corvanel_brotlienc gtest gtest_main gmock)
+endif()
