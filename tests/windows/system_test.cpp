@@ -67,12 +67,11 @@ TEST(KnownFolders, AreTheShellsFoldersInTheirOwnForm) {
     EXPECT_TRUE(found.ok()) << static_cast<int>(which) << ": " << (found ? "" : found.error().message);
     return found ? *found : std::string();
   };
-  const KnownFolder all[] = {KnownFolder::home,     KnownFolder::desktop,      KnownFolder::document,
-                             KnownFolder::download, KnownFolder::picture,      KnownFolder::audio,
-                             KnownFolder::video,    KnownFolder::public_share, KnownFolder::templates,
-                             KnownFolder::font,     KnownFolder::config,       KnownFolder::data,
-                             KnownFolder::local_data, KnownFolder::cache,      KnownFolder::temp,
-                             KnownFolder::executable};
+  const KnownFolder all[] = {KnownFolder::home,       KnownFolder::desktop,      KnownFolder::document,
+                             KnownFolder::download,   KnownFolder::picture,      KnownFolder::audio,
+                             KnownFolder::video,      KnownFolder::public_share, KnownFolder::templates,
+                             KnownFolder::config,     KnownFolder::data,         KnownFolder::local_data,
+                             KnownFolder::cache,      KnownFolder::temp,         KnownFolder::executable};
   for (KnownFolder which : all) {
     const std::string path = folder(which);
     // "X:\..." with no separator at the end, for the path commands to join.
@@ -92,9 +91,12 @@ TEST(KnownFolders, AreTheShellsFoldersInTheirOwnForm) {
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   EXPECT_EQ(system::to_wide(folder(KnownFolder::executable)), std::filesystem::path(self).parent_path().wstring());
 
-  const auto runtime = system::known_folder(KnownFolder::runtime, environment);
-  ASSERT_FALSE(runtime.ok());
-  EXPECT_EQ(runtime.error().message, "the folder is not available on this system");
+  // Folders Windows does not have.
+  for (KnownFolder missing : {KnownFolder::runtime, KnownFolder::font}) {
+    const auto found = system::known_folder(missing, environment);
+    ASSERT_FALSE(found.ok()) << *found;
+    EXPECT_EQ(found.error().message, "the folder is not available on this system");
+  }
 
   const auto current = system::current_directory();
   ASSERT_TRUE(current.ok());

@@ -154,8 +154,16 @@ def check_queries(display, probe, window):
     check(monitor is not None, f"the display is the one primary monitor the window is on: {probe.seen[-1:]}")
     check(probe.expect(r"monitors \d+") == "monitors 1", "one monitor")
 
+    # Wine learns of the pointer's motion a little after the X server does.
     display.run(["xdotool", "mousemove", "300", "200"])
-    check(probe.ask("cursor", r"cursor 300 200") is not None, f"the pointer's place on the screen: {probe.seen[-1:]}")
+    deadline = time.time() + 20
+    pointer = None
+    while time.time() < deadline:
+        pointer = probe.ask("cursor", r"cursor -?\d+ -?\d+")
+        if pointer is None or pointer[0] == "cursor 300 200":
+            break
+        time.sleep(0.2)
+    check(pointer is not None and pointer[0] == "cursor 300 200", f"the pointer's place on the screen: {probe.seen[-1:]}")
 
 
 def check_maximize_toggle(display, probe, window):

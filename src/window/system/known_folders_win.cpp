@@ -63,7 +63,9 @@ std::optional<std::wstring> find(KnownFolder folder) {
     case KnownFolder::video: return shell_folder(FOLDERID_Videos);
     case KnownFolder::public_share: return shell_folder(FOLDERID_Public);
     case KnownFolder::templates: return shell_folder(FOLDERID_Templates);
-    case KnownFolder::font: return shell_folder(FOLDERID_Fonts);
+    // The system's font folder is not the user's, and Windows names no
+    // folder for a user's own fonts.
+    case KnownFolder::font: return std::nullopt;
     case KnownFolder::config:
     case KnownFolder::data: return shell_folder(FOLDERID_RoamingAppData);
     case KnownFolder::local_data:
