@@ -1,8 +1,9 @@
 # Dependencies of the Windows build. Debian packages no MinGW builds of them,
 # so they are compiled here from Debian's own sources, inside the build tree:
 # simdjson from its source package's single-header amalgamation, the Brotli
-# decoder from its source package, GoogleTest from /usr/src/googletest
-# (libgtest-dev ships it as source). Nothing of this is kept in the repository.
+# decoder, zlib's inflater and libpng's reader from their source packages,
+# GoogleTest from /usr/src/googletest (libgtest-dev ships it as source).
+# Nothing of this is kept in the repository.
 find_package(Threads REQUIRED)
 
 set(CORVANEL_DEPS_DIR ${CMAKE_BINARY_DIR}/_deps)
@@ -36,6 +37,9 @@ add_library(corvanel_simdjson STATIC ${simdjson_source}/singleheader/simdjson.cp
 # the parser stays built for speed, since messages reach tens of megabytes.
 target_compile_options(corvanel_simdjson PRIVATE -w -O2)
 target_include_directories(corvanel_simdjson SYSTEM PUBLIC ${simdjson_source}/singleheader)
+# Without the AVX-512 kernel, which is the largest: such processors take the
+# AVX2 one instead, as the parser picks at run time.
+target_compile_definitions(corvanel_simdjson PUBLIC SIMDJSON_IMPLEMENTATION_ICELAKE=0)
 add_library(simdjson::simdjson ALIAS corvanel_simdjson)
 
 corvanel_debian_source(brotli brotli_source)
@@ -45,12 +49,43 @@ target_compile_options(corvanel_brotlidec PRIVATE -O2)
 target_include_directories(corvanel_brotlidec SYSTEM PUBLIC ${brotli_source}/c/include)
 add_library(PkgConfig::BROTLIDEC ALIAS corvanel_brotlidec)
 
-# The encoder only for the tests, which compress asset tables of their own.
+# The encoder only for the tests, which compress small asset tables of their
+# own: built unoptimised, which halves its build time.
 file(GLOB brotli_encoder_sources ${brotli_source}/c/enc/*.c)
 add_library(corvanel_brotlienc STATIC EXCLUDE_FROM_ALL ${brotli_encoder_sources})
-target_compile_options(corvanel_brotlienc PRIVATE -w -O2)
+target_compile_options(corvanel_brotlienc PRIVATE -w -O0)
 target_link_libraries(corvanel_brotlienc PUBLIC corvanel_brotlidec)
 add_library(PkgConfig::BROTLIENC ALIAS corvanel_brotlienc)
+# The image commands only decode PNG: zlib without its gzip file functions,
+# libpng without its writer.
+corvanel_debian_source(zlib zlib_source)
+set(zlib_sources)
+foreach(name adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil)
+  list(APPEND zlib_sources ${zlib_source}/${name}.c)
+endforeach()
+add_library(corvanel_zlib STATIC ${zlib_sources})
+target_compile_options(corvanel_zlib PRIVATE -w -O2)
+target_include_directories(corvanel_zlib SYSTEM PUBLIC ${zlib_source})
+add_library(ZLIB::ZLIB ALIAS corvanel_zlib)
+
+corvanel_debian_source(libpng1.6 libpng_source)
+set(libpng_sources)
+foreach(name png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans)
+  list(APPEND libpng_sources ${libpng_source}/${name}.c)
+endforeach()
+# The source package's default configuration, as its own builds use it, less
+# every writing feature and what only those enable (its scripts/pnglibconf.dfa).
+set(libpng_config_dir ${CORVANEL_DEPS_DIR}/libpng1.6/config)
+file(READ ${libpng_source}/scripts/pnglibconf.h.prebuilt libpng_config)
+string(REGEX REPLACE "\n#define PNG_((SIMPLIFIED_)?WRITE[A-Za-z0-9_]*|SAVE_INT_32|CONVERT_tIME)_SUPPORTED" ""
+       libpng_config "${libpng_config}")
+file(CONFIGURE OUTPUT ${libpng_config_dir}/pnglibconf.h CONTENT "${libpng_config}" @ONLY)
+add_library(corvanel_libpng STATIC ${libpng_sources})
+target_compile_options(corvanel_libpng PRIVATE -w -O2)
+target_include_directories(corvanel_libpng SYSTEM PUBLIC ${libpng_source} ${libpng_config_dir})
+target_link_libraries(corvanel_libpng PUBLIC corvanel_zlib)
+add_library(PNG::PNG ALIAS corvanel_libpng)
+
 # OpenSSL has no Windows build here: nothing of the program uses it, only the
 # Linux build's generator and a unit test (see CorvanelWindows.cmake).
 add_library(corvanel_no_openssl INTERFACE)
@@ -60,4 +95,17 @@ if(CORVANEL_BUILD_TESTS)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CORVANEL_DEPS_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # Optimising the test framework costs more build time than it saves.
+  foreach(framework gtest gtest_main gmock)
+    target_compile_options(${framework} PRIVATE -O0)
+  endforeach()
+endif()
+
+# Everything above and the native generators, as one target, for building
+# them ahead of the project itself (scripts/test-windows.sh).
+add_custom_target(corvanel_dependencies)
+add_dependencies(corvanel_dependencies corvanel_host_tools corvanel_simdjson corvanel_brotlidec corvanel_zlib
+                 corvanel_libpng)
+if(CORVANEL_BUILD_TESTS)
+  add_dependencies(corvanel_dependencies corvanel_brotlienc gtest gtest_main gmock)
 endif()

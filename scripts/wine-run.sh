@@ -82,17 +82,25 @@ quietly() { timeout 300 "$@" </dev/null >/dev/null 2>&1 9>&-; }
 mkdir -p "$WINEPREFIX"
 (
   flock 9
+  # A new prefix is made in a session of its own, without a display, and is
+  # ready only once that session has ended: the first session of a prefix
+  # goes on setting it up after wineboot returns, and the shell does not
+  # start programs (a file manager window) until it is done.
+  if [ ! -f "$WINEPREFIX/.corvanel-ready" ]; then
+    "$wineserver" -k </dev/null >/dev/null 2>&1 9>&- || true
+    (
+      unset DISPLAY
+      quietly "$wine" wineboot -i
+      quietly "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+      quietly "$wineserver" -w
+    )
+    touch "$WINEPREFIX/.corvanel-ready"
+  fi
   if "$wineserver" -p60 </dev/null >/dev/null 2>&1 9>&- || [ ! -s "$display_file" ]; then
     start_display
     export DISPLAY
     DISPLAY=$(cat "$display_file")
-    if [ ! -f "$WINEPREFIX/.corvanel-ready" ]; then
-      quietly "$wine" wineboot -i
-      quietly "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
-      touch "$WINEPREFIX/.corvanel-ready"
-    else
-      quietly "$wine" wineboot
-    fi
+    quietly "$wine" wineboot
   fi
 ) 9>"$WINEPREFIX.lock"
 
@@ -102,4 +110,13 @@ if [ "$1" = --display ]; then
   echo "$DISPLAY"
   exit 0
 fi
-exec timeout --kill-after=5 "${CORVANEL_WINE_TIMEOUT:-120}" "$wine" "$@"
+# Wine hands its standard error stream down to every process a program
+# starts (a file manager window that the shell opens, say), and those may
+# outlive the program: a caller waiting for the end of that stream would wait
+# for them. So the program's standard error goes through a file, passed on
+# once the program has ended.
+errors=$(mktemp "${TMPDIR:-/tmp}/wine-run-errors.XXXXXX")
+trap 'cat "$errors" >&2; rm -f "$errors"' EXIT
+status=0
+timeout --kill-after=5 "${CORVANEL_WINE_TIMEOUT:-120}" "$wine" "$@" 2>"$errors" || status=$?
+exit "$status"

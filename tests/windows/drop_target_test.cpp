@@ -34,7 +34,9 @@ class FileList final : public IDataObject {
 
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (format->cfFormat != CF_HDROP || (format->tymed & TYMED_HGLOBAL) == 0) return DV_E_FORMATETC;
-    std::size_t characters = 1;
+    // Each name ends with a NUL and the list with one more; an empty list is
+    // two NULs, or the shell reads past it.
+    std::size_t characters = paths_.empty() ? 2 : 1;
     for (const auto& path : paths_) characters += path.size() + 1;
     const std::size_t size = sizeof(DROPFILES) + characters * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GHND, size);

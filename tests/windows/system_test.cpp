@@ -9,6 +9,7 @@
 
 #include "window/system/environment.h"
 #include "window/system/error_text.h"
+#include "window/system/known_folders.h"
 #include "window/system/local_app_data.h"
 #include "window/system/random.h"
 #include "window/system/ui_language.h"
@@ -55,6 +56,51 @@ TEST(KnownFolders, LocalAppDataIsTheKnownFolderNotTheVariable) {
   EXPECT_TRUE(folder->is_absolute()) << folder->string();
   EXPECT_TRUE(std::filesystem::is_directory(*folder)) << folder->string();
   EXPECT_NE(folder->string(), "C:\\elsewhere");
+}
+
+TEST(KnownFolders, AreTheShellsFoldersInTheirOwnForm) {
+  using system::KnownFolder;
+  SetEnvironmentVariableW(L"APPDATA", L"C:\\elsewhere");
+  const auto environment = system::process_environment();
+  auto folder = [&](KnownFolder which) {
+    auto found = system::known_folder(which, environment);
+    EXPECT_TRUE(found.ok()) << static_cast<int>(which) << ": " << (found ? "" : found.error().message);
+    return found ? *found : std::string();
+  };
+  const KnownFolder all[] = {KnownFolder::home,       KnownFolder::desktop,      KnownFolder::document,
+                             KnownFolder::download,   KnownFolder::picture,      KnownFolder::audio,
+                             KnownFolder::video,      KnownFolder::public_share, KnownFolder::templates,
+                             KnownFolder::config,     KnownFolder::data,         KnownFolder::local_data,
+                             KnownFolder::cache,      KnownFolder::temp,         KnownFolder::executable};
+  for (KnownFolder which : all) {
+    const std::string path = folder(which);
+    // "X:\..." with no separator at the end, for the path commands to join.
+    ASSERT_GT(path.size(), 3u) << path;
+    EXPECT_EQ(path.substr(1, 2), ":\\") << path;
+    EXPECT_NE(path.back(), '\\') << path;
+  }
+  const std::string home = folder(KnownFolder::home);
+  EXPECT_EQ(folder(KnownFolder::local_data), system::local_app_data_folder(environment)->string());
+  EXPECT_EQ(folder(KnownFolder::cache), folder(KnownFolder::local_data));
+  EXPECT_EQ(folder(KnownFolder::config), folder(KnownFolder::data));
+  EXPECT_NE(folder(KnownFolder::config), "C:\\elsewhere") << "the known folder, not the variable";
+  EXPECT_TRUE(folder(KnownFolder::document).starts_with(home + "\\")) << folder(KnownFolder::document);
+  EXPECT_TRUE(std::filesystem::is_directory(system::to_wide(folder(KnownFolder::temp))));
+
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  EXPECT_EQ(system::to_wide(folder(KnownFolder::executable)), std::filesystem::path(self).parent_path().wstring());
+
+  // Folders Windows does not have.
+  for (KnownFolder missing : {KnownFolder::runtime, KnownFolder::font}) {
+    const auto found = system::known_folder(missing, environment);
+    ASSERT_FALSE(found.ok()) << *found;
+    EXPECT_EQ(found.error().message, "the folder is not available on this system");
+  }
+
+  const auto current = system::current_directory();
+  ASSERT_TRUE(current.ok());
+  EXPECT_EQ(system::to_wide(*current), std::filesystem::current_path().wstring());
 }
 
 TEST(UiLanguage, IsALocaleNameOfTheUserInterface) {

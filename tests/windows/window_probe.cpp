@@ -2,11 +2,15 @@
 // (window_test.py): makes the main window and a recording web view, prints
 // every window event on standard output, one line each, and answers close
 // requests as a host with a close listener would: the first is kept, the
-// next one allowed.
+// next one allowed. Lines on standard input ask the seam's queries (state
+// [LABEL], monitors, cursor, bounds [LABEL], toggle [LABEL]); each answer is
+// one line, or one a monitor and an end line.
 #include <windows.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "window/win32/win32_platform.h"
 
@@ -65,6 +69,63 @@ corvanel::window::Icon test_icon() {
   return icon;
 }
 
+std::string rect_text(corvanel::window::PhysicalPosition position, corvanel::window::PhysicalSize size) {
+  return std::to_string(position.x) + "," + std::to_string(position.y) + "," + std::to_string(size.width) + "," +
+         std::to_string(size.height);
+}
+
+std::string flag(const char* name, bool value) { return std::string(" ") + name + "=" + (value ? "1" : "0"); }
+
+std::string state_text(const corvanel::window::WindowState& s) {
+  std::ostringstream scale;
+  scale << s.scale_factor;
+  return "state title=" + s.title + " inner=" + rect_text(s.inner_position, s.inner_size) +
+         " outer=" + rect_text(s.outer_position, s.outer_size) + " scale=" + scale.str() +
+         flag("maximized", s.maximized) + flag("minimized", s.minimized) + flag("fullscreen", s.fullscreen) +
+         flag("decorated", s.decorated) + flag("resizable", s.resizable) + flag("maximizable", s.maximizable) +
+         flag("minimizable", s.minimizable) + flag("closable", s.closable) + flag("visible", s.visible) +
+         flag("enabled", s.enabled) + flag("on-top", s.always_on_top);
+}
+
+void answer_query(corvanel::window::Platform& platform, const std::string& line) {
+  std::istringstream words(line);
+  std::string command, label;
+  words >> command >> label;
+  if (label.empty()) label = "main";
+  auto failed = [](const corvanel::Error& error) { say("error " + error.message); };
+  if (command == "state") {
+    platform.query_window(label, [&](Result<corvanel::window::WindowState> state) {
+      state ? say(state_text(*state)) : failed(state.error());
+    });
+  } else if (command == "monitors") {
+    platform.query_monitors(label, [&](Result<corvanel::window::MonitorList> list) {
+      if (!list) return failed(list.error());
+      for (std::size_t i = 0; i < list->monitors.size(); ++i) {
+        const auto& monitor = list->monitors[i];
+        std::ostringstream scale;
+        scale << monitor.scale_factor;
+        say("monitor name=" + monitor.name.value_or("") + " at=" + rect_text(monitor.position, monitor.size) +
+            " work=" + rect_text(monitor.work_area_position, monitor.work_area_size) + " scale=" + scale.str() +
+            flag("primary", list->primary == i) + flag("current", list->current == i));
+      }
+      say("monitors " + std::to_string(list->monitors.size()));
+    });
+  } else if (command == "cursor") {
+    platform.query_cursor_position([&](Result<corvanel::window::PhysicalPosition> position) {
+      position ? say("cursor " + std::to_string(position->x) + " " + std::to_string(position->y))
+               : failed(position.error());
+    });
+  } else if (command == "bounds") {
+    platform.query_webview_bounds(label, [&](Result<corvanel::window::WebViewBounds> bounds) {
+      bounds ? say("webview-at " + rect_text(bounds->position, bounds->size)) : failed(bounds.error());
+    });
+  } else if (command == "toggle") {
+    platform.toggle_maximize(label, [&](Result<void> done) { done ? say("toggled") : failed(done.error()); });
+  } else {
+    say("error unknown query " + command);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -112,5 +173,15 @@ int main() {
     const bool has_icon = SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0) != 0;
     say("created main client " + std::to_string(client.right) + " " + std::to_string(client.bottom) +
         (has_icon ? " small-icon" : " no-icon"));
+    // Queries arrive from the test once the window is there; they run on
+    // the loop thread, as the seam wants.
+    std::thread([&platform] {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, stdin) != nullptr) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        platform.post([&platform, line] { answer_query(platform, line); });
+      }
+    }).detach();
   });
 }

@@ -52,8 +52,9 @@ class Program:
 
     def __init__(self, display, command):
         # A session of its own, so that ending it ends Wine's process too.
-        self.process = subprocess.Popen(command, env=display.environment, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.process = subprocess.Popen(command, env=display.environment, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        start_new_session=True)
         self.lines = queue.Queue()
         self.seen = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -81,6 +82,20 @@ class Program:
             if re.fullmatch(pattern, line):
                 return line
 
+    def ask(self, query, pattern):
+        """Sends a query line; the answer (or an error line) that follows."""
+        self.process.stdin.write(query + "\n")
+        self.process.stdin.flush()
+        answer = self.expect(f"(?:{pattern})|error .*")
+        return re.fullmatch(pattern, answer) if answer else None
+
+    def saw_since(self, mark, pattern, timeout=20):
+        """Whether a line matching has come since len(self.seen) was mark,
+        waiting for it if not yet."""
+        if any(re.fullmatch(pattern, line) for line in self.seen[mark:]):
+            return True
+        return self.expect(pattern, timeout) is not None
+
     def quiet_for(self, pattern, seconds):
         """True when no matching line arrives within the time."""
         return self.expect(pattern, timeout=seconds) is None
@@ -104,9 +119,75 @@ def wait_for_window(display, title, timeout=20):
     return None
 
 
+STATE = (r"state title=(?P<title>.*) inner=(?P<inner>-?\d+,-?\d+),(?P<inner_size>\d+,\d+)"
+         r" outer=(?P<outer>-?\d+,-?\d+),(?P<outer_size>\d+,\d+) scale=(?P<scale>[\d.]+)"
+         r" maximized=(?P<maximized>[01]) minimized=(?P<minimized>[01]) fullscreen=(?P<fullscreen>[01])"
+         r" (?P<flags>.*)")
+
+
+def check_queries(display, probe, window):
+    """The seam's queries read the real window, monitors and pointer."""
+    state = probe.ask("state", STATE)
+    check(state is not None, "the window's state can be read")
+    if state is None:
+        return
+    check(state["title"] == "Corvanel" and state["inner_size"] == "800,600", f"title and client size: {state[0]}")
+    outer_x, outer_y = map(int, state["outer"].split(","))
+    inner_x, inner_y = map(int, state["inner"].split(","))
+    outer_w, outer_h = map(int, state["outer_size"].split(","))
+    check(outer_x <= inner_x and outer_y < inner_y and outer_w >= 800 and outer_h > 600 and
+          inner_x + 800 <= outer_x + outer_w and inner_y + 600 <= outer_y + outer_h,
+          f"the outer frame holds the client area: {state[0]}")
+    # The window was made centred on the 1280 by 1024 screen (openbox keeps
+    # no part of it for itself).
+    check(abs(2 * outer_x + outer_w - 1280) <= 1 and abs(2 * outer_y + outer_h - 1024) <= 1,
+          f"the window is centred: {state[0]}")
+    check(state["maximized"] == "0" and state["minimized"] == "0" and state["fullscreen"] == "0" and
+          state["flags"] == "decorated=1 resizable=1 maximizable=1 minimizable=1 closable=1 visible=1 enabled=1 on-top=0",
+          f"the configuration's flags: {state[0]}")
+    check(probe.ask("bounds", r"webview-at 0,0,800,600") is not None, "the web view fills the client area")
+    check(probe.ask("state elsewhere", r"error window elsewhere not found") is not None, "an unknown window is an error")
+    check(probe.ask("bounds elsewhere", r"error web view elsewhere not found") is not None,
+          "an unknown web view is an error")
+
+    monitor = probe.ask("monitors", r"monitor name=\S+ at=0,0,1280,1024 work=0,0,\d+,\d+ scale=1 primary=1 current=1")
+    check(monitor is not None, f"the display is the one primary monitor the window is on: {probe.seen[-1:]}")
+    check(probe.expect(r"monitors \d+") == "monitors 1", "one monitor")
+
+    # Wine learns of the pointer's motion a little after the X server does.
+    display.run(["xdotool", "mousemove", "300", "200"])
+    deadline = time.time() + 20
+    pointer = None
+    while time.time() < deadline:
+        pointer = probe.ask("cursor", r"cursor -?\d+ -?\d+")
+        if pointer is None or pointer[0] == "cursor 300 200":
+            break
+        time.sleep(0.2)
+    check(pointer is not None and pointer[0] == "cursor 300 200", f"the pointer's place on the screen: {probe.seen[-1:]}")
+
+
+def check_maximize_toggle(display, probe, window):
+    """toggle_maximize maximizes a normal window and restores a maximized one."""
+    before = probe.ask("state", STATE)
+    mark = len(probe.seen)
+    check(probe.ask("toggle", r"toggled") is not None, "the toggle is done")
+    # The system resizes the window within the call or soon after it.
+    check(probe.saw_since(mark, r"resized main (?!640 480)\d+ \d+"), "maximizing resizes the window")
+    maximized = probe.ask("state", STATE)
+    check(maximized is not None and maximized["maximized"] == "1", f"the window is maximized: {probe.seen[-1:]}")
+    mark = len(probe.seen)
+    check(probe.ask("toggle", r"toggled") is not None, "the second toggle is done")
+    check(probe.saw_since(mark, r"resized main 640 480"), "restoring gives the size back")
+    restored = probe.ask("state", STATE)
+    check(restored is not None and restored["maximized"] == "0" and before is not None and
+          restored["inner_size"] == before["inner_size"], f"the window is restored: {probe.seen[-1:]}")
+
+
 def scenario_window(display, arguments):
-    """Title, client size, icon; outside resize and move reach the host; an X
-    close request goes through the close-request handler and can be kept."""
+    """Title, client size, icon; the state, monitor, pointer and web-view
+    queries; outside resize and move reach the host and the queries; the
+    maximize toggle; an X close request goes through the close-request
+    handler and can be kept."""
     probe = Program(display, arguments.wine_run + [arguments.probe])
     created = probe.expect(r"created main client \d+ \d+ .*|create_\w+ failed: .*", timeout=60)
     check(created == "created main client 800 600 small-icon", f"main window with an 800x600 client and its icon: {created}")
@@ -119,6 +200,7 @@ def scenario_window(display, arguments):
     check("Geometry: 800x600" in geometry, f"the X window's client area is 800x600: {geometry!r}")
     icon = display.run(["xprop", "-id", window, "_NET_WM_ICON"])
     check("16 x 16" in icon, "the window manager sees the 16 by 16 icon")
+    check_queries(display, probe, window)
 
     display.run(["xdotool", "windowsize", window, "640", "480"])
     check(probe.expect(r"resized main 640 480") is not None, "an outside resize arrives as resized 640 480")
@@ -126,6 +208,10 @@ def scenario_window(display, arguments):
           "webview-bounds 640 480" in probe.seen, "the web view follows the client size")
     display.run(["xdotool", "windowmove", window, "200", "150"])
     check(probe.expect(r"moved main -?\d+ -?\d+") is not None, "an outside move arrives as moved")
+    moved = probe.ask("state", STATE)
+    check(moved is not None and moved["inner"] == "200,150" and moved["inner_size"] == "640,480",
+          f"the state follows the outside move and resize: {probe.seen[-1:]}")
+    check_maximize_toggle(display, probe, window)
 
     display.run(["wmctrl", "-i", "-c", window])
     check(probe.expect(r"close-requested main kept") is not None, "the first close request reaches the handler")

@@ -35,6 +35,11 @@ class Win32Platform final : public Platform {
   Result<void> create_webview(const std::string& window_label, WebViewOptions options) override;
   void destroy_window(const std::string& window_label) override;
   Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
+  void query_window(const std::string& window_label, QueryReply<WindowState> done) override;
+  void query_monitors(const std::string& window_label, QueryReply<MonitorList> done) override;
+  void query_cursor_position(QueryReply<PhysicalPosition> done) override;
+  void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) override;
+  void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
 
   // The native window of a label; null when there is none.
   HWND native_window(const std::string& window_label) const;
