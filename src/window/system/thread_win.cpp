@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
+#include "fatal_error.h"
 #include "window/system/error_text.h"
 #include "window/system/thread.h"
 #include "window/system/wide_text.h"
@@ -29,7 +31,16 @@ void name_current_thread(const std::string& name) {
 DWORD WINAPI thread_main(void* argument) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
   name_current_thread(start->name);
-  start->work();
+  // An exception must not cross the system's thread entry (that ends the
+  // process unreported): it becomes the thread's fatal-error report, and the
+  // joining thread finds the work undone.
+  try {
+    start->work();
+  } catch (const std::exception& error) {
+    report_fatal_error(start->name, std::string("uncaught exception: ") + error.what());
+  } catch (...) {
+    report_fatal_error(start->name, "uncaught exception of an unknown type");
+  }
   return 0;
 }
 

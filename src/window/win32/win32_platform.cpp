@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "fatal_error.h"
 #include "window/system/error_text.h"
 #include "window/system/wide_text.h"
 #include "window/win32/dpi.h"
@@ -106,20 +107,33 @@ Win32Platform::Win32Platform(WebViewFactory webview_factory) : webview_factory_(
   messages.lpszClassName = message_class;
   RegisterClassExW(&messages);
   message_window_ = CreateWindowExW(0, message_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance(), this);
+  if (message_window_ == nullptr) {
+    start_error_ = "the message window could not be created: " + system::os_error_text(GetLastError());
+  }
 }
 
 Win32Platform::~Win32Platform() {
+  // Whoever set the handlers may be gone already: windows still open end
+  // without telling anyone.
+  handlers_ = {};
   while (!windows_.empty()) DestroyWindow(windows_.begin()->second->hwnd);
   if (message_window_ != nullptr) DestroyWindow(message_window_);
   if (ole_initialized_) OleUninitialize();
 }
 
 int Win32Platform::run(std::function<void()> on_ready) {
+  if (message_window_ == nullptr) {
+    report_fatal_error("main", start_error_);
+    return exit_status_failure;
+  }
   post(std::move(on_ready));
   MSG message;
-  int result;
+  BOOL result;
   while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {
-    if (result == -1) return 0;
+    if (result == -1) {
+      report_fatal_error("main", "the message loop failed: " + system::os_error_text(GetLastError()));
+      return exit_status_failure;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -276,28 +290,53 @@ Result<void> Win32Platform::create_webview(const std::string& window_label, WebV
   SetWindowPos(window.container, HWND_TOP, 0, 0, 0, 0,
                SWP_ASYNCWINDOWPOS | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
 
-  auto webview = webview_factory_(window.container, options);
+  WebViewSite site;
+  site.container = window.container;
+  site.theme = window.theme;
+  site.post = [this](std::function<void()> task) { post(std::move(task)); };
+  // The page's window.close(): the web view goes, its window stays.
+  site.on_close_requested = [this, window_label] {
+    post([this, window_label] { close_webview(window_label); });
+  };
+  const std::string webview_label = options.label;
+  const bool drag_drop_handling = options.drag_drop_handling, focused = options.focused;
+  auto webview = webview_factory_(std::move(site), std::move(options));
   if (!webview) {
     DestroyWindow(window.container);
     window.container = nullptr;
     return make_error(failure + webview.error().message);
   }
   window.webview = std::move(webview.value());
-  window.webview_label = options.label;
-  window.webview->set_color_scheme(window.theme);
+  window.webview_label = webview_label;
   fit_container(window);
 
-  if (options.drag_drop_handling) {
-    const std::string window_label_copy = window.label, webview_label = options.label;
-    register_drop_target(window.container, [this, window_label_copy, webview_label](WindowEvent event) {
-      event.window_label = window_label_copy;
+  if (drag_drop_handling) {
+    register_drop_target(window.container, [this, window_label, webview_label](WindowEvent event) {
+      event.window_label = window_label;
       event.webview_label = webview_label;
       emit(std::move(event));
     });
     window.drop_target = true;
   }
-  if (options.focused) window.webview->focus();
+  if (focused) window.webview->focus();
   return {};
+}
+
+void Win32Platform::close_webview(const std::string& window_label) {
+  auto found = windows_.find(window_label);
+  if (found == windows_.end() || !found->second->webview) return;
+  Window& window = *found->second;
+  if (window.drop_target) revoke_drop_target(window.container);
+  window.drop_target = false;
+  window.webview.reset();
+  DestroyWindow(window.container);
+  window.container = nullptr;
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::webview_closed;
+  event.window_label = window.label;
+  event.webview_label = std::move(window.webview_label);
+  window.webview_label.clear();
+  emit(std::move(event));
 }
 
 void Win32Platform::destroy_window(const std::string& window_label) {
