@@ -387,5 +387,28 @@ TEST(Win32PlatformEnd, WindowsStillOpenEndWithoutCallingTheHandlers) {
   EXPECT_EQ(calls, 0);
 }
 
+TEST(Win32PlatformEnd, AWindowClosedWhileItsWebViewIsMadeGoesQuietly) {
+  recording_runtime_reset();
+  int destroyed = 0;
+  Win32Platform platform([](WebViewSite site, WebViewOptions options) {
+    // The user's close arrives while the runtime is being waited for.
+    PostMessageW(GetParent(site.container), WM_CLOSE, 0, 0);
+    return create_runtime_webview(std::move(site), std::move(options));
+  });
+  WindowEventHandlers handlers;
+  handlers.on_event = [&](const WindowEvent& event) { destroyed += event.kind == WindowEvent::Kind::destroyed; };
+  platform.set_window_event_handlers(std::move(handlers));
+  WindowConfig config;
+  config.label = "main";
+  ASSERT_TRUE(platform.create_window(config, Icon{}).ok());
+  WebViewOptions options;
+  options.label = "main";
+  auto created = platform.create_webview("main", options);
+  EXPECT_TRUE(created.ok()) << created.error().message;
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(platform.native_window("main"), nullptr);
+  EXPECT_FALSE(platform.evaluate_script("main", "1").ok());
+}
+
 }  // namespace
 }  // namespace corvanel::window::win32

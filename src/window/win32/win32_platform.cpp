@@ -301,6 +301,11 @@ Result<void> Win32Platform::create_webview(const std::string& window_label, WebV
   const std::string webview_label = options.label;
   const bool drag_drop_handling = options.drag_drop_handling, focused = options.focused;
   auto webview = webview_factory_(std::move(site), std::move(options));
+  // Making a web view waits for the runtime while window messages flow, so
+  // the user may have closed the window meanwhile. Its end has been reported
+  // already; the web view, made or not, goes with it.
+  auto still_there = windows_.find(window_label);
+  if (still_there == windows_.end() || still_there->second.get() != &window) return {};
   if (!webview) {
     DestroyWindow(window.container);
     window.container = nullptr;
