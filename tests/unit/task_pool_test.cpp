@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "bridge/invoke.h"
-#include "bridge/task_pool.h"
+#include "system/task_pool.h"
 
-namespace corvanel::bridge {
+namespace corvanel::system {
 namespace {
 
 TEST(TaskPool, AnswersComeBackThroughTheResponderFromAWorker) {
@@ -37,4 +37,4 @@ TEST(TaskPool, DestructionRunsWhatIsQueued) {
 }
 
 }  // namespace
-}  // namespace corvanel::bridge
+}  // namespace corvanel::system

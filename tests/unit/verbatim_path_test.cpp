@@ -1,4 +1,4 @@
-#include "commands/verbatim_path.h"
+#include "system/verbatim_path.h"
 
 #include <gtest/gtest.h>
 
