@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "commands/opener/opener_errors.h"
 #include "system/shell.h"
 
 extern char** environ;
