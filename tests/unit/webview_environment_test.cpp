@@ -195,7 +195,7 @@ TEST(Language, FromTheLocaleEnvironment) {
       {{}, "en-US"},
   };
   for (const auto& c : cases) EXPECT_EQ(system::ui_language(table(c.environment)), c.expected);
-  EXPECT_EQ(locale_name_from_posix(std::string(40, 'a')), std::nullopt);
+  EXPECT_EQ(system::locale_name_from_posix(std::string(40, 'a')), std::nullopt);
 }
 
 }  // namespace
