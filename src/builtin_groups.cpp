@@ -4,13 +4,13 @@
 #include <string>
 
 #include "bridge/channel_plugin.h"
-#include "bridge/event_plugin.h"
+#include "bridge/events/event_plugin.h"
 #include "bridge/names.h"
 #include "bridge/script_set.h"
 #include "build_settings.h"
-#include "commands/command_group.h"
+#include "commands/groups/command_group.h"
 #include "host.h"
-#include "window/system/known_folders.h"
+#include "system/known_folders.h"
 
 namespace corvanel {
 namespace {
@@ -39,8 +39,8 @@ std::shared_ptr<const commands::GroupServices> services_of(Host& host) {
     services->default_window_icon = commands::Image{icon->rgba, icon->width, icon->height};
   }
   services->webviews = [&host] { return host.webviews(); };
-  services->environment = window::system::process_environment();
-  services->current_directory = [] { return window::system::current_directory(); };
+  services->environment = system::process_environment();
+  services->current_directory = [] { return system::current_directory(); };
   return services;
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin.h"
+#include "bridge/plugin.h"
 
 namespace corvanel {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "bridge/builtin_events.h"
 #include "bridge/channel.h"
-#include "bridge/window_events.h"
+#include "bridge/events/builtin_events.h"
+#include "bridge/events/window_events.h"
 #include "builtin_groups.h"
 #include "content/local_content.h"
 #include "fatal_error.h"

@@ -4,7 +4,7 @@
 #include "bridge/names.h"
 #include "bridge/script_set.h"
 #include "bridge/web_message.h"
-#include "commands/access_decision.h"
+#include "commands/access/access_decision.h"
 #include "host.h"
 
 namespace corvanel {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bridge/dispatch.h"
+#include "config/window_config.h"
 #include "window/webview_options.h"
-#include "window_config.h"
 
 namespace corvanel {
 

@@ -11,11 +11,11 @@
 #include "bridge/script_set.h"
 #include "bridge/web_message.h"
 #include "bridge_fixture.h"
-#include "commands/access_decision.h"
+#include "commands/access/access_decision.h"
+#include "commands/access/builtin_access_list.h"
 #include "commands/app_command_handler.h"
-#include "commands/builtin_access_list.h"
-#include "commands/opener_plugin.h"
-#include "commands/recording_shell.h"
+#include "commands/opener/opener_plugin.h"
+#include "commands/opener/recording_shell.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -107,7 +107,7 @@ class AccessTest : public EngineTest {
 
   commands::AccessList list_ = commands::build_builtin_access_list().value();
   std::shared_ptr<RecordingShell> shell_ = std::make_shared<RecordingShell>();
-  bridge::TaskPool pool_{2};
+  system::TaskPool pool_{2};
   bridge::ChannelDataQueue queue_;
 
  private:

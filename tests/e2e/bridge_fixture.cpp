@@ -7,7 +7,7 @@
 #include "bridge/ipc_scheme.h"
 #include "bridge/script_set.h"
 #include "bridge/web_message.h"
-#include "commands/access_decision.h"
+#include "commands/access/access_decision.h"
 #include "commands/app_command_handler.h"
 #include "commands/arguments.h"
 
@@ -23,7 +23,7 @@ namespace {
 //   held: waits in HeldCalls until the test answers it with its arguments
 class TestPlugin : public Plugin {
  public:
-  TestPlugin(bridge::TaskPool& pool, bridge::ChannelDataQueue& queue, HeldCalls& held)
+  TestPlugin(system::TaskPool& pool, bridge::ChannelDataQueue& queue, HeldCalls& held)
       : pool_(pool), queue_(queue), held_(held) {}
   std::string_view name() const override { return "test"; }
 
@@ -109,7 +109,7 @@ class TestPlugin : public Plugin {
     return bridge::JsonText{std::move(text)};
   }
 
-  bridge::TaskPool& pool_;
+  system::TaskPool& pool_;
   bridge::ChannelDataQueue& queue_;
   HeldCalls& held_;
 };

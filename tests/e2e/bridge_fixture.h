@@ -14,10 +14,10 @@
 #include "bridge/channel.h"
 #include "bridge/dispatch.h"
 #include "bridge/document_tracker.h"
-#include "bridge/task_pool.h"
-#include "commands/access_list.h"
+#include "bridge/plugin.h"
+#include "commands/access/access_list.h"
 #include "engine_fixture.h"
-#include "plugin.h"
+#include "system/task_pool.h"
 
 namespace corvanel::e2e {
 
@@ -79,7 +79,7 @@ class BridgeTest : public EngineTest {
   bridge::ChannelDataQueue queue_;
   // Shared with the scripts posted to the loop, which may run after the test.
   std::shared_ptr<bridge::DocumentTracker> documents_ = std::make_shared<bridge::DocumentTracker>();
-  bridge::TaskPool pool_{2};
+  system::TaskPool pool_{2};
   HeldCalls held_;
 
  private:

@@ -4,15 +4,15 @@
 // as the platform layer reports them), and documents that go away.
 #include <string>
 
-#include "bridge/builtin_events.h"
 #include "bridge/dispatch.h"
-#include "bridge/event_plugin.h"
-#include "bridge/event_router.h"
+#include "bridge/events/builtin_events.h"
+#include "bridge/events/event_plugin.h"
+#include "bridge/events/event_router.h"
+#include "bridge/events/window_events.h"
 #include "bridge/ipc_scheme.h"
 #include "bridge/script_set.h"
-#include "bridge/window_events.h"
-#include "commands/access_decision.h"
-#include "commands/builtin_access_list.h"
+#include "commands/access/access_decision.h"
+#include "commands/access/builtin_access_list.h"
 #include "engine_fixture.h"
 
 namespace corvanel::e2e {

@@ -9,10 +9,10 @@
 #include "bridge/script_set.h"
 #include "bridge/web_message.h"
 #include "bridge_fixture.h"
-#include "commands/access_decision.h"
-#include "commands/builtin_access_list.h"
-#include "commands/command_group.h"
-#include "window/system/known_folders.h"
+#include "commands/access/access_decision.h"
+#include "commands/access/builtin_access_list.h"
+#include "commands/groups/command_group.h"
+#include "system/known_folders.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -233,7 +233,7 @@ TEST_F(GroupsTest, ImagesAreResourcesOfTheirOwnWebView) {
 
 TEST_F(GroupsTest, MenusAnswerWithOneClearError) {
   View& view = open_local();
-  EXPECT_EQ(invoke(view, "plugin:menu|new"), "error: " + std::string(commands::menus_not_supported_text));
+  EXPECT_EQ(invoke(view, "plugin:menu|new"), "error: menus are not supported by this program");
   EXPECT_EQ(invoke(view, "plugin:tray|new"), "error: plugin tray not found");
 }
 

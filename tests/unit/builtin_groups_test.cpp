@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "commands/command_group.h"
+#include "commands/groups/command_group.h"
 #include "window/fake/recording_platform.h"
 
 namespace corvanel::commands {

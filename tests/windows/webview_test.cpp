@@ -18,10 +18,10 @@
 #include "commands/app_command_handler.h"
 #include "host.h"
 #include "host_builder.h"
-#include "plugin.h"
+#include "bridge/plugin.h"
 #include "recording_runtime.h"
 #include "window/ipc_script.h"
-#include "window/system/wide_text.h"
+#include "system/wide_text.h"
 #include "window/win32/message_wait.h"
 #include "window/win32/win32_platform.h"
 

@@ -9,6 +9,7 @@
 
 #include "common/json.h"
 #include "common/log.h"
+#include "system/ui_language.h"
 #include "window/browser_arguments.h"
 #include "window/custom_scheme_url.h"
 #include "window/engine/chromium_process.h"
@@ -22,7 +23,6 @@
 #include "window/engine/target_registry.h"
 #include "window/ipc_script.h"
 #include "window/loader_environment.h"
-#include "window/system/ui_language.h"
 #include "window/user_data_folder.h"
 
 namespace corvanel::window::engine {

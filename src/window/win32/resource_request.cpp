@@ -2,8 +2,8 @@
 
 #include <shlwapi.h>
 
-#include "window/system/error_text.h"
-#include "window/system/wide_text.h"
+#include "system/error_text.h"
+#include "system/wide_text.h"
 
 namespace corvanel::window::win32 {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "common/log.h"
 #include "window/custom_scheme_url.h"
-#include "window/system/wide_text.h"
+#include "system/wide_text.h"
 #include "window/win32/resource_request.h"
 
 namespace corvanel::window::win32 {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "window/system/wide_text.h"
+#include "system/wide_text.h"
 #include "window/win32/webview2_loader.h"
 
 namespace corvanel::window::win32 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "window/system/error_text.h"
+#include "system/error_text.h"
 
 namespace corvanel::window::win32 {
 

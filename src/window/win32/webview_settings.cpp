@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "window/system/wide_text.h"
+#include "system/wide_text.h"
 #include "window/win32/com_handler.h"
 
 namespace corvanel::window::win32 {

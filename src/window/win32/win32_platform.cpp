@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fatal_error.h"
-#include "window/system/error_text.h"
-#include "window/system/wide_text.h"
+#include "system/error_text.h"
+#include "system/wide_text.h"
 #include "window/win32/dpi.h"
 #include "window/win32/drop_target.h"
 #include "window/win32/system_theme.h"

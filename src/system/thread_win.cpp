@@ -1,0 +1,59 @@
+#include <windows.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "fatal_error.h"
+#include "system/error_text.h"
+#include "system/thread.h"
+#include "system/wide_text.h"
+
+namespace corvanel::system {
+namespace {
+
+struct ThreadStart {
+  std::string name;
+  std::function<void()> work;
+};
+
+// SetThreadDescription exists from Windows 10 1607 on; older systems run the
+// thread unnamed.
+void name_current_thread(const std::string& name) {
+  using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (kernel == nullptr) return;
+  auto set_description =
+      reinterpret_cast<SetThreadDescriptionFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
+  if (set_description != nullptr) set_description(GetCurrentThread(), to_wide(name).c_str());
+}
+
+DWORD WINAPI thread_main(void* argument) {
+  std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
+  name_current_thread(start->name);
+  // An exception must not cross the system's thread entry (that ends the
+  // process unreported): it becomes the thread's fatal-error report, and the
+  // joining thread finds the work undone.
+  try {
+    start->work();
+  } catch (const std::exception& error) {
+    report_fatal_error(start->name, std::string("uncaught exception: ") + error.what());
+  } catch (...) {
+    report_fatal_error(start->name, "uncaught exception of an unknown type");
+  }
+  return 0;
+}
+
+}  // namespace
+
+Result<void> run_on_thread_and_join(const std::string& name, std::size_t stack_size, std::function<void()> work) {
+  auto start = std::make_unique<ThreadStart>(ThreadStart{name, std::move(work)});
+  HANDLE thread = CreateThread(nullptr, stack_size, thread_main, start.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) return make_error(os_error_text(GetLastError()));
+  start.release();  // the thread owns it now
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return {};
+}
+
+}  // namespace corvanel::system
