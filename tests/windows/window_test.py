@@ -180,7 +180,14 @@ def check_maximize_toggle(display, probe, window):
     mark = len(probe.seen)
     check(probe.ask("toggle", r"toggled") is not None, "the second toggle is done")
     check(probe.saw_since(mark, r"resized main 640 480"), "restoring gives the size back")
+    # On a loaded machine the window manager may still be applying the
+    # maximized size when the restore arrives; it settles within moments.
+    deadline = time.time() + 5
     restored = probe.ask("state", STATE)
+    while (restored is not None and before is not None and restored["inner_size"] != before["inner_size"]
+           and time.time() < deadline):
+        time.sleep(0.2)
+        restored = probe.ask("state", STATE)
     check(restored is not None and restored["maximized"] == "0" and before is not None and
           restored["inner_size"] == before["inner_size"], f"the window is restored: {probe.seen[-1:]}")
 
