@@ -19,16 +19,14 @@ using json::Value;
 // Long strings are cut so that an error never echoes megabytes of input.
 constexpr std::size_t quoted_limit = 64;
 
-std::string describe(const Value& value) { return json::describe(value, quoted_limit); }
-
 Error invalid_type(const Value& value, std::string_view expected, std::string_view key) {
-  return make_error("invalid type: " + describe(value) + ", expected " + std::string(expected) + " for `" +
-                    std::string(key) + "`");
+  return make_error("invalid type: " + json::describe(value, quoted_limit) + ", expected " + std::string(expected) +
+                    " for `" + std::string(key) + "`");
 }
 
 Error invalid_value(const Value& value, std::string_view expected, std::string_view key) {
-  return make_error("invalid value: " + describe(value) + ", expected " + std::string(expected) + " for `" +
-                    std::string(key) + "`");
+  return make_error("invalid value: " + json::describe(value, quoted_limit) + ", expected " + std::string(expected) +
+                    " for `" + std::string(key) + "`");
 }
 
 std::string backquoted_list(std::span<const std::string_view> names) {
@@ -460,7 +458,8 @@ Result<Color> parse_hex_color(std::string_view text) {
 
 Result<WindowConfig> decode_window_config(const Value& value) {
   if (!value.is_object()) {
-    return make_error("invalid type: " + describe(value) + ", expected a window configuration object");
+    return make_error("invalid type: " + json::describe(value, quoted_limit) +
+                      ", expected a window configuration object");
   }
   WindowConfig config;
   std::bitset<fields.size()> seen;
