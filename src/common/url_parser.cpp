@@ -8,6 +8,7 @@
 
 #include "common/percent_encoding.h"
 #include "common/url_host.h"
+#include "common/utf8_lossy.h"
 
 namespace corvanel {
 namespace {
@@ -48,58 +49,15 @@ bool is_double_dot(std::string_view s) {
 
 bool is_c0_control_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
-// Input as the parser reads it: outer C0 controls and spaces trimmed, tabs and
-// newlines anywhere dropped, invalid UTF-8 replaced so that what gets escaped
-// is always well-formed.
+// Input as the parser reads it: outer C0 controls and spaces trimmed, invalid
+// UTF-8 replaced so that what gets escaped is always well-formed, then tabs
+// and newlines anywhere dropped (after decoding, so a tab inside a sequence
+// breaks it as it would in text).
 std::string preprocess(std::string_view input) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
-  std::string out;
-  out.reserve(input.size());
-  for (std::size_t i = 0; i < input.size();) {
-    auto c = static_cast<unsigned char>(input[i]);
-    if (c == '\t' || c == '\n' || c == '\r') {
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    // How many bytes a sequence led by c needs, and the range its first
-    // continuation byte must fall in (which rules out overlong forms,
-    // surrogates and code points above U+10FFFF).
-    std::size_t needed = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      needed = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      needed = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      needed = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    }
-    std::size_t length = needed == 0 ? 0 : 1;
-    while (length > 0 && length < needed && i + length < input.size()) {
-      auto next = static_cast<unsigned char>(input[i + length]);
-      if (next < low || next > high) break;
-      low = 0x80;
-      high = 0xBF;
-      ++length;
-    }
-    if (length == 0 || length < needed) {
-      // One replacement for each maximal ill-formed prefix, as decoders do.
-      out += "\xEF\xBF\xBD";
-      i += std::max<std::size_t>(length, 1);
-      continue;
-    }
-    out.append(input.substr(i, length));
-    i += length;
-  }
+  std::string out = decode_utf8_lossy(input);
+  std::erase_if(out, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
   return out;
 }
 
