@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "fatal_error.h"
 #include "system/error_text.h"
 #include "system/thread.h"
 #include "system/wide_text.h"
@@ -31,15 +30,12 @@ void name_current_thread(const std::string& name) {
 DWORD WINAPI thread_main(void* argument) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
   name_current_thread(start->name);
-  // An exception must not cross the system's thread entry (that ends the
-  // process unreported): it becomes the thread's fatal-error report, and the
-  // joining thread finds the work undone.
+  // An exception must not cross the system's thread entry, which would end
+  // the process unreported: the work is left undone, and its caller, which
+  // reports failures, catches what it can name.
   try {
     start->work();
-  } catch (const std::exception& error) {
-    report_fatal_error(start->name, std::string("uncaught exception: ") + error.what());
   } catch (...) {
-    report_fatal_error(start->name, "uncaught exception of an unknown type");
   }
   return 0;
 }

@@ -178,6 +178,10 @@ TEST(Startup, FailuresEndWithStatus101AndAReport) {
        [](StartupSteps& s) { s.build_context = [] { return Result<BuiltinContext>(make_error("bad version")); }; },
        {"thread 'generated context creation' stopped with a fatal error at ", "bad version",
         "the generated Context failed during its creation"}},
+      {"context out of memory",
+       [](StartupSteps& s) { s.build_context = []() -> Result<BuiltinContext> { throw std::bad_alloc(); }; },
+       {"thread 'generated context creation' stopped with a fatal error at ", "uncaught exception: ",
+        "the generated Context failed during its creation"}},
   };
   for (const auto& c : cases) {
     window::RecordingPlatform* platform = nullptr;
