@@ -94,8 +94,10 @@ void in_process() {
                               R"("options":{"customProtocolIpcBlocked":true},"__BRIDGE_INVOKE_KEY__":")" +
                               std::string(invoke_key) + R"("})";
   const bridge::ScriptRunner run = [&](std::string script) { answered += !script.empty(); };
+  bridge::ChannelDataQueue queue;
   const double web_message = rate([&] {
-    bridge::handle_web_message(dispatcher, lookup, "main", "https://app.corvanel.example/app/index.html", message, run);
+    bridge::handle_web_message(dispatcher, lookup, "main", "https://app.corvanel.example/app/index.html", message, run,
+                               queue);
   });
 
   std::printf("in-process greet dispatch (parse, check, handle, serialise):\n");
@@ -164,7 +166,8 @@ struct Engine {
   std::filesystem::path profile;
   Reports reports;
   BenchPlugin bench_plugin;
-  bridge::ChannelPlugin channel_plugin;
+  bridge::ChannelDataQueue queue;
+  bridge::ChannelPlugin channel_plugin{queue};
   bridge::Dispatcher dispatcher{std::string(invoke_key)};
   std::map<std::string, std::string> pages;
 
@@ -215,7 +218,7 @@ struct Engine {
         reports.add(message.substr(report_prefix.size()));
         return;
       }
-      bridge::handle_web_message(dispatcher, lookup, label, source, message, run);
+      bridge::handle_web_message(dispatcher, lookup, label, source, message, run, queue);
     };
     return options;
   }

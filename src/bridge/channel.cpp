@@ -71,11 +71,6 @@ std::size_t ChannelDataQueue::size() const {
   return entries_.size();
 }
 
-ChannelDataQueue& process_channel_data_queue() {
-  static ChannelDataQueue queue;
-  return queue;
-}
-
 std::optional<std::uint32_t> send_on_callback_channel(ChannelDataQueue& queue, const ScriptRunner& run,
                                                       const std::string& webview_label, std::uint32_t id,
                                                       InvokeResponseBody body) {

@@ -53,9 +53,6 @@ class ChannelDataQueue {
   std::atomic<std::uint32_t> next_id_{0};
 };
 
-// The queue that the host's channel-data fetcher serves, for the whole run.
-ChannelDataQueue& process_channel_data_queue();
-
 // Hands a result to the callback slot of id: directly when small, else through
 // the queue and a fetch that the page makes. json text must be valid JSON.
 // Returns the data id when the body was queued.
@@ -69,7 +66,7 @@ class PageChannel {
  public:
   // run runs scripts in the web view of that label, which holds the receiver.
   PageChannel(std::uint32_t id, std::string webview_label, ScriptRunner run,
-              ChannelDataQueue& queue = process_channel_data_queue())
+              ChannelDataQueue& queue)
       : id_(id), webview_label_(std::move(webview_label)), run_(std::move(run)), queue_(&queue) {}
 
   std::uint32_t id() const { return id_; }
