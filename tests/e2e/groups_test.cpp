@@ -89,7 +89,7 @@ TEST_F(GroupsTest, AppAndPathCommandsAnswerTheLocalPage) {
 
 TEST_F(GroupsTest, WindowAndWebViewCommandsReadTheEngineWindow) {
   View& view = open_local();
-  view.eval("document.title = 'Groups'");
+  ASSERT_TRUE(view.eval("document.title = 'Groups'").ok());
   EXPECT_EQ(invoke(view, "plugin:window|title"), R"("Groups")");
   EXPECT_EQ(invoke(view, "plugin:window|get_all_windows"), "[\"" + view.label() + "\"]");
   EXPECT_EQ(json::parse(invoke(view, "plugin:window|scale_factor"))->as_number().as_double(), 1.0);
