@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "commands/access_decision.h"
-#include "commands/builtin_access_list.h"
+#include "commands/access/access_decision.h"
+#include "commands/access/builtin_access_list.h"
 
 namespace {
 

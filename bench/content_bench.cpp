@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "content/bridge_scheme.h"
+#include "content/asset_scheme.h"
 #include "content/builtin_assets.h"
 
 namespace {
@@ -28,9 +28,9 @@ std::span<const std::uint8_t> compressed_bundle() {
 }
 
 void serve_bundle(benchmark::State& state) {
-  content::BridgeSchemeSettings settings;
+  content::AssetSchemeSettings settings;
   settings.window_origin = "https://app.corvanel.example";
-  const content::BridgeScheme scheme(content::builtin_assets(), settings);
+  const content::AssetScheme scheme(content::builtin_assets(), settings);
   http::Request request{"GET", "bridge://localhost/assets/index-BqZQHeuo.js?v=1", {}, {}};
   std::size_t bytes = 0;
   for (auto _ : state) {

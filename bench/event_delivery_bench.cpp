@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/event_router.h"
+#include "bridge/events/event_router.h"
 #include "bridge/script_set.h"
 #include "window/engine/engine_platform.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/event_router.h"
-#include "bridge/event_scripts.h"
+#include "bridge/events/event_router.h"
+#include "bridge/events/event_scripts.h"
 #include "common/json.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "content/bridge_scheme.h"
+#include "content/asset_scheme.h"
 #include "content/builtin_assets.h"
 #include "content/embedded_assets.h"
 #include "content/mime_type.h"
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (unchanged) CHECK(got && *got == target.bytes);
 
   // What a page sees when it asks for that asset.
-  const BridgeScheme scheme(table, BridgeSchemeSettings{"http://bridge.localhost", {}, false, {}});
+  const AssetScheme scheme(table, AssetSchemeSettings{"http://bridge.localhost", {}, false, {}});
   http::Request request;
   request.method = "GET";
   request.uri = "bridge://localhost" + std::string(target.asset.key);

@@ -6,7 +6,7 @@
 
 #include "content/asset_path.h"
 #include "content/asset_resolution.h"
-#include "content/bridge_scheme.h"
+#include "content/asset_scheme.h"
 #include "content/builtin_assets.h"
 #include "content/embedded_assets.h"
 #include "content/mime_type.h"
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)mime_type(resolved->bytes, resolved->path);
   }
 
-  static const BridgeScheme scheme(builtin_assets(), BridgeSchemeSettings{"http://bridge.localhost", {}, false, {}});
+  static const AssetScheme scheme(builtin_assets(), AssetSchemeSettings{"http://bridge.localhost", {}, false, {}});
   http::Request request;
   request.method = "GET";
   request.uri = std::string(local_uri_prefix) + "/" + std::string(text);

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "bridge/event_address.h"
-#include "bridge/event_name.h"
-#include "bridge/event_scripts.h"
+#include "bridge/events/event_address.h"
+#include "bridge/events/event_name.h"
+#include "bridge/events/event_scripts.h"
 #include "commands/arguments.h"
 #include "common/json.h"
 #include "fuzz_input.h"

@@ -1,7 +1,7 @@
 // WindowConfig decoding from JSON text, plus the address and colour forms
 // it reads out of its fields.
+#include "config/window_config_json.h"
 #include "fuzz_input.h"
-#include "window_config_json.h"
 
 using namespace corvanel;
 

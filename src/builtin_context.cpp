@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "build_settings.h"
-#include "commands/builtin_access_list.h"
+#include "commands/access/builtin_access_list.h"
 #include "content/builtin_assets.h"
 #include "default_window_icon.h"
 

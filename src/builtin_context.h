@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app_config.h"
-#include "app_package.h"
-#include "commands/access_list.h"
+#include "commands/access/access_list.h"
 #include "common/result.h"
+#include "config/app_config.h"
+#include "config/app_package.h"
 #include "content/embedded_assets.h"
 
 namespace corvanel {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "bridge/channel_plugin.h"
-#include "bridge/event_plugin.h"
+#include "bridge/events/event_plugin.h"
 #include "bridge/names.h"
 #include "bridge/script_set.h"
-#include "commands/command_group.h"
+#include "commands/groups/command_group.h"
 
 namespace corvanel {
 namespace {

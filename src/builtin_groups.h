@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "plugin.h"
+#include "bridge/plugin.h"
 
 namespace corvanel {
 

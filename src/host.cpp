@@ -2,16 +2,16 @@
 
 #include <utility>
 
-#include "bridge/builtin_events.h"
+#include "bridge/events/builtin_events.h"
 #include "bridge/channel.h"
-#include "bridge/window_events.h"
+#include "bridge/events/window_events.h"
 #include "build_settings.h"
 #include "builtin_groups.h"
-#include "commands/access_decision.h"
-#include "commands/command_group.h"
+#include "commands/access/access_decision.h"
+#include "commands/groups/command_group.h"
 #include "content/local_content.h"
 #include "fatal_error.h"
-#include "window/system/known_folders.h"
+#include "system/known_folders.h"
 #include "window/user_data_folder.h"
 
 namespace corvanel {
@@ -66,8 +66,8 @@ std::shared_ptr<const commands::GroupServices> Host::group_services() {
     services->default_window_icon = commands::Image{icon->rgba, icon->width, icon->height};
   }
   services->webviews = [this] { return webviews(); };
-  services->environment = window::system::process_environment();
-  services->current_directory = [] { return window::system::current_directory(); };
+  services->environment = system::process_environment();
+  services->current_directory = [] { return system::current_directory(); };
   return services;
 }
 

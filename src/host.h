@@ -12,14 +12,14 @@
 
 #include "bridge/channel.h"
 #include "bridge/document_tracker.h"
-#include "bridge/event_router.h"
+#include "bridge/events/event_router.h"
 #include "bridge/invoke.h"
+#include "bridge/plugin.h"
 #include "builtin_context.h"
-#include "commands/resource_table.h"
+#include "commands/groups/resource_table.h"
 #include "common/result.h"
-#include "host_builder.h"
 #include "host_bridge.h"
-#include "plugin.h"
+#include "host_builder.h"
 #include "window/platform.h"
 
 namespace corvanel {

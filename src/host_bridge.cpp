@@ -3,7 +3,7 @@
 #include "bridge/names.h"
 #include "bridge/script_set.h"
 #include "bridge/web_message.h"
-#include "bridge/window_events.h"
+#include "bridge/events/window_events.h"
 
 namespace corvanel {
 

@@ -16,7 +16,7 @@
 #include "bridge/channel.h"
 #include "bridge/dispatch.h"
 #include "bridge/document_tracker.h"
-#include "bridge/event_router.h"
+#include "bridge/events/event_router.h"
 #include "bridge/ipc_scheme.h"
 #include "window/webview_options.h"
 

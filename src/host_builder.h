@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bridge/invoke.h"
+#include "bridge/plugin.h"
 #include "common/result.h"
-#include "plugin.h"
 
 namespace corvanel {
 

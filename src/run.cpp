@@ -1,11 +1,11 @@
 #include "run.h"
 
 #include "bridge/invoke_key.h"
-#include "bridge/task_pool.h"
 #include "commands/app_command_handler.h"
-#include "commands/opener_plugin.h"
-#include "commands/shell.h"
+#include "commands/opener/opener_plugin.h"
 #include "startup.h"
+#include "system/shell.h"
+#include "system/task_pool.h"
 #include "window/platform_factory.h"
 
 namespace corvanel {
@@ -19,9 +19,9 @@ int run() {
   };
   steps.configure_builder = [](HostBuilder& builder) {
     // The pool lives as long as the plugin that hands it work.
-    auto pool = std::make_shared<bridge::TaskPool>();
+    auto pool = std::make_shared<system::TaskPool>();
     builder.register_plugin(std::make_unique<commands::OpenerPlugin>(
-        commands::make_system_shell(), [pool](std::function<void()> task) { pool->spawn(std::move(task)); }));
+        system::make_system_shell(), [pool](std::function<void()> task) { pool->spawn(std::move(task)); }));
     builder.set_command_handler(commands::AppCommandHandler{});
   };
   steps.build_context = [] { return build_builtin_context(); };

@@ -5,7 +5,7 @@
 
 #include "fatal_error.h"
 #include "host.h"
-#include "window/system/thread.h"
+#include "system/thread.h"
 
 namespace corvanel {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // is one large value built from constants.
 std::optional<BuiltinContext> build_context_on_thread(const StartupSteps& steps, bool& thread_failed) {
   std::optional<BuiltinContext> context;
-  auto joined = window::system::run_on_thread_and_join(context_thread_name, context_thread_stack_size, [&] {
+  auto joined = system::run_on_thread_and_join(context_thread_name, context_thread_stack_size, [&] {
     auto built = steps.build_context();
     if (!built) {
       report_fatal_error(context_thread_name, built.error().message);

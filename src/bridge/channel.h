@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 
 #include "bridge/invoke.h"
 #include "bridge/script_runner.h"
+#include "common/mutex.h"
 #include "common/result.h"
 
 namespace corvanel::bridge {
@@ -40,16 +40,16 @@ class ChannelDataQueue {
   std::size_t drop_webview(std::string_view webview_label);
   std::size_t size() const;
 
-  // Where the next id is drawn from (tests of the wrap).
-  void set_next_id(std::uint32_t id) { next_id_.store(id); }
-
  private:
-  mutable std::mutex mutex_;
+  // Tests of the wrap set where the next id is drawn from.
+  friend struct ChannelDataQueueTestAccess;
+
+  mutable Mutex mutex_;
   struct Entry {
     InvokeResponseBody body;
     std::string webview_label;
   };
-  std::unordered_map<std::uint32_t, Entry> entries_;
+  std::unordered_map<std::uint32_t, Entry> entries_ GUARDED_BY(mutex_);
   std::atomic<std::uint32_t> next_id_{0};
 };
 

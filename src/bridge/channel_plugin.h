@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bridge/channel.h"
-#include "plugin.h"
+#include "bridge/plugin.h"
 
 namespace corvanel::bridge {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "bridge/names.h"
-#include "plugin.h"
+#include "bridge/plugin.h"
 
 namespace corvanel::bridge {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "common/z85.h"
-#include "window/system/random.h"
+#include "system/random.h"
 
 namespace corvanel::bridge {
 

@@ -1,7 +1,7 @@
 #include "content/application_url.h"
 
 #include "common/url.h"
-#include "content/bridge_scheme.h"
+#include "content/asset_scheme.h"
 
 namespace corvanel::content {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app_config.h"
 #include "common/result.h"
+#include "config/app_config.h"
 #include "content/embedded_assets.h"
 
 namespace corvanel::content {

@@ -2,7 +2,7 @@
 
 #include "common/url.h"
 #include "content/application_url.h"
-#include "content/bridge_scheme.h"
+#include "content/asset_scheme.h"
 #include "content/window_origin.h"
 
 namespace corvanel::content {
@@ -17,12 +17,12 @@ Result<void> install_local_content(window::WebViewOptions& options, const Window
     options.url = std::move(*resolved);
   }
 
-  BridgeSchemeSettings settings;
+  AssetSchemeSettings settings;
   const auto parsed = parse_url(options.url);
   settings.window_origin = parsed ? window_origin(*parsed, https) : "null";
   settings.content_policy = security.content_policy;
   settings.keep_asset_policy = security.keep_asset_policy;
-  options.custom_schemes[std::string(bridge_scheme_name)] = make_bridge_scheme_handler(assets, std::move(settings));
+  options.custom_schemes[std::string(bridge_scheme_name)] = make_asset_scheme_handler(assets, std::move(settings));
   return {};
 }
 

@@ -3,11 +3,11 @@
 // serves the embedded files, answering with the window's own origin.
 #pragma once
 
-#include "app_config.h"
 #include "common/result.h"
+#include "config/app_config.h"
+#include "config/window_config.h"
 #include "content/embedded_assets.h"
 #include "window/webview_options.h"
-#include "window_config.h"
 
 namespace corvanel::content {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "window/system/environment.h"
+#include "system/environment.h"
 
 namespace corvanel::window {
 

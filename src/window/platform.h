@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/result.h"
+#include "config/window_config.h"
 #include "window/webview_options.h"
-#include "window_config.h"
 
 namespace corvanel::window {
 

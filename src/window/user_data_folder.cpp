@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "window/system/local_app_data.h"
+#include "system/local_app_data.h"
 
 namespace corvanel::window {
 

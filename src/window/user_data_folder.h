@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "window/system/environment.h"
+#include "system/environment.h"
 
 namespace corvanel::window {
 

@@ -1,5 +1,6 @@
-// The options from which one web view is built. Portable code fills them
-// (webview_setup.h); a backend only applies them.
+// The options from which one web view is built. Portable code fills them (the
+// host in host.cpp, with the bridge from host_bridge.h and the local content
+// from content/local_content.h); a backend only applies them.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,7 @@
 
 #include "common/http.h"
 #include "common/url.h"
-#include "window_config.h"
+#include "config/window_config.h"
 
 namespace corvanel::window {
 

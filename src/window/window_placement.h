@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "config/window_config.h"
 #include "window/platform.h"
-#include "window_config.h"
 
 namespace corvanel::window {
 

@@ -8,10 +8,10 @@
 
 #include "bridge/names.h"
 #include "bridge_fixture.h"
-#include "commands/access_decision.h"
-#include "commands/builtin_access_list.h"
-#include "commands/opener_plugin.h"
-#include "commands/recording_shell.h"
+#include "commands/access/access_decision.h"
+#include "commands/access/builtin_access_list.h"
+#include "commands/opener/opener_plugin.h"
+#include "helpers/recording_shell.h"
 
 namespace corvanel::e2e {
 namespace {

@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "builtin_groups.h"
-#include "commands/access_decision.h"
+#include "commands/access/access_decision.h"
 #include "commands/app_command_handler.h"
 #include "commands/arguments.h"
-#include "window/system/known_folders.h"
+#include "system/known_folders.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 //   held: waits in HeldCalls until the test answers it with its arguments
 class TestPlugin : public Plugin {
  public:
-  TestPlugin(bridge::TaskPool& pool, bridge::ChannelDataQueue& queue, HeldCalls& held)
+  TestPlugin(system::TaskPool& pool, bridge::ChannelDataQueue& queue, HeldCalls& held)
       : pool_(pool), queue_(queue), held_(held) {}
   std::string_view name() const override { return "test"; }
 
@@ -107,7 +107,7 @@ class TestPlugin : public Plugin {
     return bridge::JsonText{std::move(text)};
   }
 
-  bridge::TaskPool& pool_;
+  system::TaskPool& pool_;
   bridge::ChannelDataQueue& queue_;
   HeldCalls& held_;
 };
@@ -171,8 +171,8 @@ BridgeTest::BridgeTest() : services_(std::make_shared<commands::GroupServices>()
     for (const auto& label : live_) list.push_back({label, label});
     return list;
   };
-  services_->environment = window::system::process_environment();
-  services_->current_directory = [] { return window::system::current_directory(); };
+  services_->environment = system::process_environment();
+  services_->current_directory = [] { return system::current_directory(); };
 }
 
 BridgeTest::~BridgeTest() = default;

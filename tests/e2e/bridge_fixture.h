@@ -18,14 +18,14 @@
 #include "bridge/channel.h"
 #include "bridge/dispatch.h"
 #include "bridge/document_tracker.h"
-#include "bridge/event_router.h"
-#include "bridge/task_pool.h"
-#include "commands/access_list.h"
-#include "commands/command_group.h"
-#include "commands/resource_table.h"
+#include "bridge/events/event_router.h"
+#include "system/task_pool.h"
+#include "commands/access/access_list.h"
+#include "commands/groups/command_group.h"
+#include "commands/groups/resource_table.h"
 #include "engine_fixture.h"
 #include "host_bridge.h"
-#include "plugin.h"
+#include "bridge/plugin.h"
 
 namespace corvanel::e2e {
 
@@ -99,7 +99,7 @@ class BridgeTest : public EngineTest {
   commands::ResourceTable resources_;
   // What the built-in groups read; a test may change it before the first page.
   std::shared_ptr<commands::GroupServices> services_;
-  bridge::TaskPool pool_{2};
+  system::TaskPool pool_{2};
   HeldCalls held_;
 
  private:

@@ -4,10 +4,10 @@
 // as the platform layer reports them), and documents that go away.
 #include <string>
 
-#include "bridge/builtin_events.h"
-#include "bridge/window_events.h"
+#include "bridge/events/builtin_events.h"
+#include "bridge/events/window_events.h"
 #include "bridge_fixture.h"
-#include "commands/builtin_access_list.h"
+#include "commands/access/builtin_access_list.h"
 
 namespace corvanel::e2e {
 namespace {

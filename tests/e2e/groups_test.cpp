@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "bridge_fixture.h"
-#include "commands/access_decision.h"
-#include "commands/builtin_access_list.h"
-#include "commands/command_group.h"
+#include "commands/access/access_decision.h"
+#include "commands/access/builtin_access_list.h"
+#include "commands/groups/command_group.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -185,7 +185,7 @@ TEST_F(GroupsTest, ImagesAreResourcesOfTheirOwnWebView) {
 
 TEST_F(GroupsTest, MenusAnswerWithOneClearError) {
   View& view = open_local();
-  EXPECT_EQ(invoke(view, "plugin:menu|new"), "error: " + std::string(commands::menus_not_supported_text));
+  EXPECT_EQ(invoke(view, "plugin:menu|new"), "error: menus are not supported by this program");
   EXPECT_EQ(invoke(view, "plugin:tray|new"), "error: plugin tray not found");
 }
 

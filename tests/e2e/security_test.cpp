@@ -12,19 +12,19 @@
 //   transports: BridgeOriginTest.NothingAPageSendsBecomesScript; a hostile
 //   label and payload given by the host: EventsTest.PayloadsAndLabelsArriveAsTheyWereSent;
 // - asset paths handed straight to the scheme handler, without the engine's
-//   own URL handling: BridgeScheme.HostileRequestPathsGetAnAnswer (unit).
+//   own URL handling: AssetScheme.HostileRequestPathsGetAnAnswer (unit).
 #include <set>
 
-#include "bridge/event_name.h"
-#include "bridge/event_plugin.h"
-#include "bridge/event_router.h"
+#include "bridge/events/event_name.h"
+#include "bridge/events/event_plugin.h"
+#include "bridge/events/event_router.h"
 #include "bridge/names.h"
 #include "bridge_fixture.h"
-#include "commands/access_decision.h"
-#include "commands/builtin_access_list.h"
-#include "commands/opener_plugin.h"
-#include "commands/recording_shell.h"
-#include "content/bridge_scheme.h"
+#include "commands/access/access_decision.h"
+#include "commands/access/builtin_access_list.h"
+#include "commands/opener/opener_plugin.h"
+#include "helpers/recording_shell.h"
+#include "content/asset_scheme.h"
 #include "content/builtin_assets.h"
 #include "hostile_values.h"
 
@@ -275,9 +275,9 @@ class SecurityTest : public BridgeTest {
     std::vector<std::string> received;
     std::mutex received_mutex;
     View& view = open_bridge("bridge://localhost/index.html", [&](View&, window::WebViewOptions& options) {
-      content::BridgeSchemeSettings settings;
+      content::AssetSchemeSettings settings;
       settings.window_origin = std::string(local_origin);
-      auto real = content::make_bridge_scheme_handler(content::builtin_assets(), settings);
+      auto real = content::make_asset_scheme_handler(content::builtin_assets(), settings);
       options.custom_schemes["bridge"] = [&, real](http::Request request, http::Responder respond) {
         {
           std::lock_guard lock(received_mutex);

@@ -8,7 +8,7 @@
 
 #include "bridge_fixture.h"
 #include "commands/app_command_handler.h"
-#include "content/bridge_scheme.h"
+#include "content/asset_scheme.h"
 #include "content/builtin_assets.h"
 #include "png_pixels.h"
 #include "window/engine/base64.h"
@@ -31,9 +31,9 @@ struct RecordingScheme {
   std::vector<std::string> origins;
 
   window::SchemeHandler handler(const content::EmbeddedAssets& assets, std::string window_origin) {
-    content::BridgeSchemeSettings settings;
+    content::AssetSchemeSettings settings;
     settings.window_origin = std::move(window_origin);
-    auto scheme = content::make_bridge_scheme_handler(assets, std::move(settings));
+    auto scheme = content::make_asset_scheme_handler(assets, std::move(settings));
     return [this, scheme](http::Request request, http::Responder respond) {
       scheme(std::move(request), [this, respond](http::Response response) {
         {
@@ -167,9 +167,9 @@ class WelcomePageTest : public BridgeTest {
   View& open_page(Theme theme = Theme::light) {
     auto& view = open_bridge("bridge://localhost/index.html", [theme](View&, window::WebViewOptions& options) {
       options.theme = theme;
-      content::BridgeSchemeSettings settings;
+      content::AssetSchemeSettings settings;
       settings.window_origin = "http://bridge.localhost";
-      options.custom_schemes["bridge"] = content::make_bridge_scheme_handler(content::builtin_assets(), settings);
+      options.custom_schemes["bridge"] = content::make_asset_scheme_handler(content::builtin_assets(), settings);
     });
     // The module script has mounted the form once the input exists.
     auto mounted = view.eval(

@@ -1,13 +1,13 @@
-#include "commands/access_list.h"
+#include "commands/access/access_list.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <sstream>
 
-#include "commands/access_decision.h"
-#include "commands/builtin_access_list.h"
-#include "commands/call_origin.h"
+#include "commands/access/access_decision.h"
+#include "commands/access/builtin_access_list.h"
+#include "commands/access/call_origin.h"
 
 namespace corvanel::commands {
 namespace {

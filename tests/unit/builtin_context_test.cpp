@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "build_settings.h"
-#include "window_config_json.h"
+#include "config/window_config_json.h"
 
 namespace corvanel {
 namespace {

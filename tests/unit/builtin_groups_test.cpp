@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "bridge/channel.h"
-#include "bridge/event_router.h"
+#include "bridge/events/event_router.h"
 #include "builtin_groups.h"
-#include "commands/command_group.h"
+#include "commands/groups/command_group.h"
 #include "window/fake/recording_platform.h"
 
 namespace corvanel::commands {

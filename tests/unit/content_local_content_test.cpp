@@ -54,7 +54,7 @@ TEST(LocalContent, SetsTheFirstAddressAndServesWithTheWindowsOrigin) {
                                      context.config.security));
 }
 
-TEST(LocalContent, TheHostGivesEveryWebViewTheBridgeScheme) {
+TEST(LocalContent, TheHostGivesEveryWebViewTheAssetScheme) {
   auto context = std::move(*build_builtin_context());
   WindowConfig local;
   local.label = "local";

@@ -6,7 +6,7 @@
 
 #include "bridge/channel_plugin.h"
 #include "bridge/dispatch.h"
-#include "plugin.h"
+#include "bridge/plugin.h"
 
 namespace corvanel::bridge {
 namespace {
@@ -92,7 +92,7 @@ TEST_F(DispatchTest, WrongInvokeKeyIsDroppedWithADiagnosticThatHidesTheKey) {
     const auto outcome = dispatch("app", key);
     const std::string diagnostic = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(outcome->answered) << key;
-    EXPECT_EQ(diagnostic, invoke_key_mismatch_line);
+    EXPECT_EQ(diagnostic, "corvanel: dropped a command request whose invoke key does not match this run's key\n");
     EXPECT_EQ(diagnostic.find("right-key"), std::string::npos);
   }
 }

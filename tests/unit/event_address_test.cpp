@@ -1,4 +1,4 @@
-#include "bridge/event_address.h"
+#include "bridge/events/event_address.h"
 
 #include <gtest/gtest.h>
 

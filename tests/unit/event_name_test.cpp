@@ -1,4 +1,4 @@
-#include "bridge/event_name.h"
+#include "bridge/events/event_name.h"
 
 #include <gtest/gtest.h>
 

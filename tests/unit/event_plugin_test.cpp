@@ -1,11 +1,11 @@
-#include "bridge/event_plugin.h"
+#include "bridge/events/event_plugin.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "bridge/event_scripts.h"
+#include "bridge/events/event_scripts.h"
 #include "window/fake/recording_platform.h"
 
 namespace corvanel::bridge {

@@ -1,4 +1,4 @@
-#include "bridge/event_router.h"
+#include "bridge/events/event_router.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/builtin_events.h"
-#include "bridge/event_name.h"
-#include "bridge/event_scripts.h"
-#include "bridge/listener_id.h"
-#include "bridge/window_events.h"
+#include "bridge/events/builtin_events.h"
+#include "bridge/events/event_name.h"
+#include "bridge/events/event_scripts.h"
+#include "bridge/events/listener_id.h"
+#include "bridge/events/window_events.h"
 #include "window/fake/recording_platform.h"
 
 namespace corvanel::bridge {

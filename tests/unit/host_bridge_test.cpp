@@ -9,7 +9,7 @@
 #include "bridge/script_set.h"
 #include "commands/app_command_handler.h"
 #include "host.h"
-#include "support/host_test_access.h"
+#include "helpers/host_test_access.h"
 #include "window/fake/recording_platform.h"
 
 namespace corvanel {

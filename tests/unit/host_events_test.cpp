@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "bridge/builtin_events.h"
-#include "bridge/event_scripts.h"
+#include "bridge/events/builtin_events.h"
+#include "bridge/events/event_scripts.h"
 #include "host.h"
 #include "startup.h"
 #include "window/fake/recording_platform.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "commands/image.h"
-#include "commands/resource_table.h"
+#include "commands/groups/image.h"
+#include "commands/groups/resource_table.h"
 
 namespace corvanel::commands {
 namespace {

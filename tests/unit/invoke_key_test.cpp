@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "common/z85.h"
-#include "window/system/random.h"
+#include "system/random.h"
 
 namespace corvanel::bridge {
 namespace {

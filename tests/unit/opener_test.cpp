@@ -1,14 +1,14 @@
-#include "commands/opener_plugin.h"
+#include "commands/opener/opener_plugin.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
 
-#include "commands/builtin_access_list.h"
-#include "commands/link_click_script.h"
-#include "commands/opener_scope.h"
-#include "commands/recording_shell.h"
+#include "commands/access/builtin_access_list.h"
+#include "commands/opener/link_click_script.h"
+#include "commands/opener/opener_scope.h"
+#include "helpers/recording_shell.h"
 
 namespace corvanel::commands {
 namespace {
@@ -154,10 +154,26 @@ TEST(OpenerPlugin, OpenUrlHandsAllowedAddressesToTheShellAndRefusesTheRest) {
                                                  {"open", "mailto:a@example.com", ""}}));
 }
 
-TEST(OpenerPlugin, ShellFailuresReachThePage) {
-  Fixture f;
-  f.shell->fail_next("Access is denied. (os error 5)");
-  EXPECT_EQ(f.call("open_url", R"({"url":"https://example.com"})"), "Access is denied. (os error 5)");
+TEST(OpenerPlugin, ShellFailuresReachThePageInTheSystemsWordsOrOurs) {
+  using Kind = system::ShellError::Kind;
+  struct Case {
+    system::ShellError error;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {{Kind::io, "Access is denied.", 5}, "Access is denied. (os error 5)"},
+      {{Kind::com, "Unspecified error", static_cast<std::int32_t>(0x80004005)}, "Unspecified error (0x80004005)"},
+      {{Kind::com, "", static_cast<std::int32_t>(0x80004005)}, "0x80004005"},
+      {{Kind::exit_status, "xdg-open", 4}, "xdg-open failed with exit status 4"},
+      {{Kind::exit_status, "gio", -1}, "gio failed with exit status -1"},
+      {{Kind::refused_target, "-x"}, "cannot open -x"},
+      {{Kind::no_program}, "no program named"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.shell->fail_next(c.error);
+    EXPECT_EQ(f.call("open_url", R"({"url":"https://example.com"})"), c.reply);
+  }
 }
 
 TEST(OpenerPlugin, OpensNothingWithoutAnAccessList) {

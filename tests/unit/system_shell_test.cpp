@@ -4,9 +4,10 @@
 #include <fstream>
 #include <random>
 
-#include "commands/shell.h"
+#include "commands/opener/opener_errors.h"
+#include "system/shell.h"
 
-namespace corvanel::commands {
+namespace corvanel::system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -17,16 +18,18 @@ TEST(SystemShell, CanonicalizesExistingItemsAndReportsMissingOnesWithTheIoText) 
   std::ofstream(dir / "sub" / "file.txt") << "x";
   const std::unique_ptr<Shell> shell = make_system_shell();
 
-  Result<std::string> canonical = shell->canonicalize((dir / "sub" / ".." / "sub" / "file.txt").string());
-  ASSERT_TRUE(canonical.ok()) << canonical.error().message;
+  ShellResult<std::string> canonical = shell->canonicalize((dir / "sub" / ".." / "sub" / "file.txt").string());
+  ASSERT_TRUE(canonical.ok()) << canonical.error().detail;
   EXPECT_EQ(fs::path(*canonical), fs::canonical(dir / "sub" / "file.txt"));
   EXPECT_TRUE(fs::path(*canonical).is_absolute());
 
-  Result<std::string> missing = shell->canonicalize((dir / "missing").string());
+  ShellResult<std::string> missing = shell->canonicalize((dir / "missing").string());
   ASSERT_FALSE(missing.ok());
-  EXPECT_TRUE(missing.error().message.ends_with(" (os error 2)")) << missing.error().message;
+  EXPECT_EQ(missing.error().kind, ShellError::Kind::io);
+  const std::string text = commands::shell_failure(missing.error()).message;
+  EXPECT_TRUE(text.ends_with(" (os error 2)")) << text;
   fs::remove_all(dir);
 }
 
 }  // namespace
-}  // namespace corvanel::commands
+}  // namespace corvanel::system

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "bridge/invoke.h"
-#include "bridge/task_pool.h"
+#include "system/task_pool.h"
 
 namespace corvanel::bridge {
 namespace {
@@ -15,7 +15,7 @@ TEST(TaskPool, AnswersComeBackThroughTheResponderFromAWorker) {
     answered.set_value({std::get<JsonText>(response.body).text, std::this_thread::get_id()});
   });
   {
-    TaskPool pool(2);
+    system::TaskPool pool(2);
     pool.spawn([responder]() mutable { responder.resolve_json("\"done\""); });
     pool.spawn([] { throw 1; });  // a failing task leaves the pool working
     std::promise<void> later;
@@ -30,7 +30,7 @@ TEST(TaskPool, AnswersComeBackThroughTheResponderFromAWorker) {
 TEST(TaskPool, DestructionRunsWhatIsQueued) {
   std::atomic<int> ran{0};
   {
-    TaskPool pool(1);
+    system::TaskPool pool(1);
     for (int i = 0; i < 50; ++i) pool.spawn([&] { ++ran; });
   }
   EXPECT_EQ(ran.load(), 50);

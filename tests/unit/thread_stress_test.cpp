@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bridge/channel.h"
-#include "bridge/event_router.h"
+#include "bridge/events/event_router.h"
 #include "bridge/invoke.h"
-#include "bridge/task_pool.h"
+#include "system/task_pool.h"
 
 namespace corvanel::bridge {
 namespace {
@@ -138,7 +138,7 @@ TEST(ThreadStress, TaskPoolAnswersEveryCallOnceWhileTheCallerRacesIt) {
   std::atomic<int> resolved{0};
   std::atomic<int> raced{0};
   {
-    TaskPool pool(4);
+    system::TaskPool pool(4);
     std::vector<std::thread> threads;
     for (int c = 0; c < callers; ++c) {
       threads.emplace_back([&, c] {

@@ -1,4 +1,4 @@
-#include "commands/verbatim_path.h"
+#include "system/verbatim_path.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST(SimplifyVerbatimPath, PlainFormOnlyWhenItNamesTheSameItem) {
       {v + R"(C:\CONSOLE.txt)", R"(C:\CONSOLE.txt)"},
       {v + R"(C:\.nul)", R"(C:\.nul)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(simplify_verbatim_path(c.path), c.expected) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(system::simplify_verbatim_path(c.path), c.expected) << c.path;
 }
 
 }  // namespace

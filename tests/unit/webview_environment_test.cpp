@@ -6,12 +6,12 @@
 #include <fstream>
 #include <map>
 
+#include "system/local_app_data.h"
+#include "system/locale_name.h"
+#include "system/ui_language.h"
 #include "window/browser_arguments.h"
 #include "window/custom_scheme_url.h"
 #include "window/loader_environment.h"
-#include "window/locale_name.h"
-#include "window/system/local_app_data.h"
-#include "window/system/ui_language.h"
 #include "window/user_data_folder.h"
 
 namespace corvanel::window {
@@ -195,7 +195,7 @@ TEST(Language, FromTheLocaleEnvironment) {
       {{}, "en-US"},
   };
   for (const auto& c : cases) EXPECT_EQ(system::ui_language(table(c.environment)), c.expected);
-  EXPECT_EQ(locale_name_from_posix(std::string(40, 'a')), std::nullopt);
+  EXPECT_EQ(system::locale_name_from_posix(std::string(40, 'a')), std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "window_config_json.h"
+#include "config/window_config_json.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "commands/windows_path.h"
+#include "commands/groups/windows_path.h"
 
 namespace corvanel::commands::windows_path {
 namespace {

@@ -10,10 +10,11 @@
 #include <set>
 #include <string_view>
 
-#include "commands/builtin_access_list.h"
-#include "commands/opener_plugin.h"
-#include "commands/shell.h"
-#include "window/system/error_text.h"
+#include "commands/access/builtin_access_list.h"
+#include "commands/opener/opener_errors.h"
+#include "commands/opener/opener_plugin.h"
+#include "system/error_text.h"
+#include "system/shell.h"
 
 namespace corvanel::commands {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 // The opener on the real shell, its tasks run at once.
 struct Opener {
   AccessList list = build_builtin_access_list().value();
-  OpenerPlugin plugin{std::shared_ptr<Shell>(make_system_shell()), [](std::function<void()> task) { task(); }};
+  OpenerPlugin plugin{std::shared_ptr<system::Shell>(system::make_system_shell()), [](std::function<void()> task) { task(); }};
 
   Opener() { plugin.use_access_list(list); }
 
@@ -48,14 +49,14 @@ std::filesystem::path scratch_folder() {
 TEST(WindowsShell, CanonicalPathsAreVerbatimAndFinal) {
   const auto folder = scratch_folder();
   std::ofstream(folder / "a.txt") << "a";
-  auto shell = make_system_shell();
+  auto shell = system::make_system_shell();
   const auto canonical = shell->canonicalize((folder / "." / "a.txt").string());
-  ASSERT_TRUE(canonical.ok()) << canonical.error().message;
+  ASSERT_TRUE(canonical.ok()) << canonical.error().detail;
   EXPECT_TRUE(canonical->starts_with("\\\\?\\")) << *canonical;
   EXPECT_TRUE(canonical->ends_with("\\corvanel reveal\\a.txt")) << *canonical;
   const auto missing = shell->canonicalize((folder / "missing.txt").string());
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().message, window::system::os_error_text(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(shell_failure(missing.error()).message, system::os_error_text(ERROR_FILE_NOT_FOUND));
 }
 
 // Programs the shell starts get the test's standard handles; a file manager
@@ -166,7 +167,7 @@ TEST(WindowsShell, RevealsFilesAndRefusesMissingItemsAndRoots) {
 
   const std::string missing = opener.reveal((folder / "missing.txt").string());
   EXPECT_TRUE(missing.ends_with(" (os error 2)")) << missing;
-  EXPECT_EQ(missing, window::system::os_error_text(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(missing, system::os_error_text(ERROR_FILE_NOT_FOUND));
 
   EXPECT_EQ(opener.reveal("C:\\"), "Path doesn't have a parent: C:\\");
 }

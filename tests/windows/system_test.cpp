@@ -7,13 +7,13 @@
 #include <array>
 #include <filesystem>
 
-#include "window/system/environment.h"
-#include "window/system/error_text.h"
-#include "window/system/known_folders.h"
-#include "window/system/local_app_data.h"
-#include "window/system/random.h"
-#include "window/system/ui_language.h"
-#include "window/system/wide_text.h"
+#include "system/environment.h"
+#include "system/error_text.h"
+#include "system/known_folders.h"
+#include "system/local_app_data.h"
+#include "system/random.h"
+#include "system/ui_language.h"
+#include "system/wide_text.h"
 #include "window/win32/window_icon.h"
 
 namespace corvanel::window {

@@ -7,7 +7,7 @@
 #include "window/engine/engine_platform_impl.h"
 #include "window/engine/launch_arguments.h"
 #include "window/loader_environment.h"
-#include "window/system/ui_language.h"
+#include "system/ui_language.h"
 #include "window/user_data_folder.h"
 
 namespace corvanel::window::engine {

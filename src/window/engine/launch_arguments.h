@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "config/window_config.h"
 #include "window/engine/engine_options.h"
 #include "window/webview_options.h"
-#include "window_config.h"
 
 namespace corvanel::window::engine {
 

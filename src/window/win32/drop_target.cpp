@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "window/system/wide_text.h"
+#include "system/wide_text.h"
 
 namespace corvanel::window::win32 {
 

@@ -3,7 +3,7 @@
 // "no runtime installed" path, as the loader itself would report it.
 #include <windows.h>
 
-#include "window/system/error_text.h"
+#include "system/error_text.h"
 #include "window/win32/webview.h"
 
 namespace corvanel::window::win32 {

@@ -1,7 +1,7 @@
 // The light or dark choice the user made for applications.
 #pragma once
 
-#include "window_config.h"
+#include "config/window_config.h"
 
 namespace corvanel::window::win32 {
 

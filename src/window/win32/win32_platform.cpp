@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "window/system/error_text.h"
-#include "window/system/wide_text.h"
+#include "system/error_text.h"
+#include "system/wide_text.h"
 #include "window/win32/dpi.h"
 #include "window/win32/drop_target.h"
 #include "window/win32/system_theme.h"

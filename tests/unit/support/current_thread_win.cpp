@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "support/current_thread.h"
-#include "window/system/wide_text.h"
+#include "system/wide_text.h"
 
 namespace corvanel::test_support {
 
@@ -12,7 +12,7 @@ std::string current_thread_name() {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
   PWSTR description = nullptr;
   if (get_description == nullptr || FAILED(get_description(GetCurrentThread(), &description))) return {};
-  std::string name = window::system::to_utf8(description);
+  std::string name = system::to_utf8(description);
   LocalFree(description);
   return name;
 }

@@ -1,0 +1,37 @@
+// The host's access decision for one command request, made before any
+// handler sees the request.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/names.h"
+#include "commands/access/access_list.h"
+#include "commands/access/call_origin.h"
+#include "common/result.h"
+#include "common/url.h"
+
+namespace corvanel::commands {
+
+// The refusal a page sees; it names the command as sent and nothing else.
+std::string not_allowed_by_acl(std::string_view command);
+
+// The custom schemes that every web view of this program registers.
+LocalOrigins default_local_origins();
+
+// Classifies the origin, checks the list under its lock, and refuses a plugin
+// command (or, with an application manifest, any command) that no entry
+// grants. On success, the granting entries (empty for a command that was not
+// checked), copied out of the list.
+Result<std::vector<AccessEntry>> decide_access(const AccessList& list, std::string_view command,
+                                               std::string_view window_label, std::string_view webview_label,
+                                               const Url& url, const LocalOrigins& local);
+
+// The decision in the form that dispatch calls. The list must outlive it.
+using AccessHook = std::function<Result<void>(std::string_view command, const std::string& window_label,
+                                              const std::string& webview_label, const Url& url)>;
+AccessHook make_access_hook(const AccessList& list, LocalOrigins local = default_local_origins());
+
+}  // namespace corvanel::commands

@@ -1,0 +1,116 @@
+#include "commands/access/builtin_access_list.h"
+
+#include "commands/access/grant_expansion.h"
+
+namespace corvanel::commands {
+namespace {
+
+using builtin::ManifestSource;
+
+std::string kebab(std::string_view command) {
+  std::string out(command);
+  for (char& c : out) {
+    if (c == '_') c = '-';
+  }
+  return out;
+}
+
+Result<std::vector<json::Value>> parse_all(std::span<const std::string_view> texts) {
+  std::vector<json::Value> out;
+  for (std::string_view text : texts) {
+    Result<json::Value> value = json::parse(text);
+    if (!value) return std::move(value).error();
+    out.push_back(std::move(*value));
+  }
+  return out;
+}
+
+Result<PermissionManifest> make_manifest(const ManifestSource& source) {
+  PermissionManifest manifest;
+  for (std::string_view command : source.commands) {
+    PermissionRule allow;
+    allow.identifier = "allow-" + kebab(command);
+    allow.commands_allowed.emplace_back(command);
+    PermissionRule deny;
+    deny.identifier = "deny-" + kebab(command);
+    deny.commands_denied.emplace_back(command);
+    manifest.rules.emplace(allow.identifier, std::move(allow));
+    manifest.rules.emplace(deny.identifier, std::move(deny));
+  }
+  for (const builtin::ScopedRuleSource& scoped : source.scoped_rules) {
+    PermissionRule rule;
+    rule.identifier = std::string(scoped.identifier);
+    Result<std::vector<json::Value>> allow = parse_all(scoped.scope_allow);
+    if (!allow) return std::move(allow).error();
+    rule.scope_allow = std::move(*allow);
+    if (!scoped.scope_deny.empty()) {
+      Result<std::vector<json::Value>> deny = parse_all(scoped.scope_deny);
+      if (!deny) return std::move(deny).error();
+      rule.scope_deny = std::move(*deny);
+    }
+    manifest.rules.emplace(rule.identifier, std::move(rule));
+  }
+  manifest.default_group = PermissionGroup{"default", "", {source.default_group.begin(), source.default_group.end()}};
+  for (const builtin::GroupSource& group : source.groups) {
+    manifest.groups.emplace(std::string(group.identifier),
+                            PermissionGroup{std::string(group.identifier), "",
+                                            {group.permissions.begin(), group.permissions.end()}});
+  }
+  return manifest;
+}
+
+Result<AccessEntry> grant_entry(const builtin::GrantSource& grant) {
+  AccessEntry entry;
+  entry.context = EntryContext::local();
+  for (auto [patterns, out] : {std::pair{grant.windows, &entry.window_patterns},
+                               std::pair{grant.webviews, &entry.webview_patterns}}) {
+    for (std::string_view text : patterns) {
+      Result<WildcardPattern> pattern = WildcardPattern::compile(text);
+      if (!pattern) return std::move(pattern).error();
+      out->push_back(std::move(*pattern));
+    }
+  }
+  return entry;
+}
+
+std::string full_command_name(const builtin::CommandRef& ref) {
+  const ManifestSource& manifest = builtin::manifests[ref.manifest];
+  return "plugin:" + std::string(builtin::plugin_name(manifest.key)) + "|" +
+         std::string(manifest.commands[ref.index]);
+}
+
+}  // namespace
+
+Result<AccessList> build_builtin_access_list() {
+  Manifests manifests;
+  for (const ManifestSource& source : builtin::manifests) {
+    Result<PermissionManifest> manifest = make_manifest(source);
+    if (!manifest) return std::move(manifest).error();
+    manifests.emplace(std::string(source.key), std::move(*manifest));
+  }
+
+  Result<AccessEntry> entry = grant_entry(builtin::main_grant);
+  if (!entry) return std::move(entry).error();
+  CommandTable allowed;
+  for (const builtin::CommandRef& ref : builtin::main_grant_allowed) allowed[full_command_name(ref)].push_back(*entry);
+  CommandTable denied;
+  for (const builtin::CommandRef& ref : builtin::main_grant_denied) denied[full_command_name(ref)].push_back(*entry);
+
+  // Scope values of rules that name no command belong to their plugin as a
+  // whole.
+  GlobalScopes global_scopes;
+  for (const builtin::RuleRef& rule : builtin::main_grant_rules) {
+    if (rule.kind != builtin::RuleKind::scoped) continue;
+    const ManifestSource& source = builtin::manifests[rule.manifest];
+    const builtin::ScopedRuleSource& scoped = source.scoped_rules[rule.index];
+    ScopeValues& values = global_scopes[std::string(builtin::plugin_name(source.key))];
+    for (auto [texts, out] : {std::pair{scoped.scope_allow, &values.allow}, std::pair{scoped.scope_deny, &values.deny}}) {
+      Result<std::vector<json::Value>> parsed = parse_all(texts);
+      if (!parsed) return std::move(parsed).error();
+      out->insert(out->end(), parsed->begin(), parsed->end());
+    }
+  }
+  return AccessList(std::move(manifests), std::move(allowed), std::move(denied), {}, std::move(global_scopes));
+}
+
+}  // namespace corvanel::commands

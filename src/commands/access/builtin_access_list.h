@@ -1,0 +1,14 @@
+// The access list compiled into the executable: the manifests of the
+// built-in command groups and of the opener, and what the main window's grant
+// resolves to.
+#pragma once
+
+#include "commands/access/access_list.h"
+#include "common/result.h"
+
+namespace corvanel::commands {
+
+// Fails only if the compiled-in data were malformed (a start-up failure).
+Result<AccessList> build_builtin_access_list();
+
+}  // namespace corvanel::commands

@@ -1,0 +1,14 @@
+#include "system/local_app_data.h"
+
+namespace corvanel::system {
+
+std::optional<std::filesystem::path> local_app_data_folder(const Environment& environment) {
+  // The base-directory rules ignore a relative XDG_DATA_HOME.
+  if (auto data_home = environment("XDG_DATA_HOME"); data_home && data_home->starts_with('/')) {
+    return std::filesystem::path(*data_home);
+  }
+  if (auto home = environment("HOME")) return std::filesystem::path(*home) / ".local" / "share";
+  return std::nullopt;
+}
+
+}  // namespace corvanel::system
