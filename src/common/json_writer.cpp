@@ -15,28 +15,15 @@ void Writer::before_value() {
   }
 }
 
-Writer& Writer::begin_object() {
+Writer& Writer::open(char bracket) {
   before_value();
-  text_ += '{';
+  text_ += bracket;
   has_element_.push_back(false);
   return *this;
 }
 
-Writer& Writer::end_object() {
-  text_ += '}';
-  has_element_.pop_back();
-  return *this;
-}
-
-Writer& Writer::begin_array() {
-  before_value();
-  text_ += '[';
-  has_element_.push_back(false);
-  return *this;
-}
-
-Writer& Writer::end_array() {
-  text_ += ']';
+Writer& Writer::close(char bracket) {
+  text_ += bracket;
   has_element_.pop_back();
   return *this;
 }

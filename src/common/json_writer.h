@@ -23,10 +23,10 @@ class Writer {
  public:
   explicit Writer(std::size_t reserve = 0) { text_.reserve(reserve); }
 
-  Writer& begin_object();
-  Writer& end_object();
-  Writer& begin_array();
-  Writer& end_array();
+  Writer& begin_object() { return open('{'); }
+  Writer& end_object() { return close('}'); }
+  Writer& begin_array() { return open('['); }
+  Writer& end_array() { return close(']'); }
   Writer& key(std::string_view name);
 
   Writer& value(std::string_view text);
@@ -63,6 +63,8 @@ class Writer {
 
  private:
   void before_value();
+  Writer& open(char bracket);
+  Writer& close(char bracket);
 
   std::string text_;
   // Per open object or array: whether it has an element yet.
