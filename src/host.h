@@ -89,13 +89,14 @@ class Host {
   BuiltinContext context_;
   window::Platform& platform_;
   std::string invoke_key_;
-  // Outlives the plugins: their workers may still answer while they go.
+  // These two outlive the plugins: their workers may still answer while
+  // they go. The queue holds data too large for a script until the page
+  // that it is for fetches it.
   bridge::DocumentTracker documents_;
+  bridge::ChannelDataQueue channel_data_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler command_handler_;
   bridge::EventRouter events_;
-  // Data too large for a script, until the page that it is for fetches it.
-  bridge::ChannelDataQueue channel_data_;
   commands::ResourceTable resources_;
   // Refers to the members above (declared, so built, before it) from its
   // constructor on.
