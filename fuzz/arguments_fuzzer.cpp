@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bridge::InvokeRequest request;
   request.command = "plugin:fuzz|run";
   if (auto parsed = json::parse(body)) {
-    (void)commands::describe_value(*parsed);
+    (void)json::describe(*parsed);
     request.body = std::move(parsed).value();
   } else {
     request.body = http::Bytes(body.begin(), body.end());
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)arguments.boolean(key);
     (void)arguments.optional_value(key);
     if (auto value = arguments.value(key)) {
-      (void)commands::describe_value(**value);
+      (void)json::describe(**value);
       (void)commands::invalid_type_text(**value, "anything");
     }
   }

@@ -15,7 +15,7 @@
 #include "content/builtin_assets.h"
 #include "content/embedded_assets.h"
 #include "content/mime_type.h"
-#include "content/utf8_lossy.h"
+#include "common/utf8_lossy.h"
 #include "fuzz_input.h"
 
 using namespace corvanel;

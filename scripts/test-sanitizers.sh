@@ -2,7 +2,8 @@
 # The sanitizer runs of the Linux build, one after the other:
 #   1. asan: every unit and end-to-end test under the address (with leak
 #      checks) and undefined-behaviour sanitizers, in one clang tree that also
-#      builds the libFuzzer targets;
+#      builds the libFuzzer targets; before the tests, clang-tidy checks the
+#      sources the branch changed (scripts/tidy.sh);
 #   2. tsan: the concurrency tests (ctest label `threads`) under the thread
 #      sanitizer, building only their two binaries;
 #   3. fuzz: every fuzz target for a short time (FUZZ_SECONDS, default 15)
@@ -44,6 +45,7 @@ for stage in "${stages[@]}"; do
     asan)
       step asan-config cmake --preset asan
       step asan-build cmake --build --preset asan -j "$jobs"
+      step asan-tidy env TIDY_JOBS="$jobs" scripts/tidy.sh build/asan
       step asan-test ctest --preset asan -j2 --timeout 600
       ;;
     tsan)

@@ -3,6 +3,8 @@
 #include "bridge/media_type.h"
 #include "bridge/names.h"
 #include "bridge/text_checks.h"
+#include "common/percent_encoding.h"
+#include "common/utf8_lossy.h"
 
 namespace corvanel::bridge {
 namespace {
@@ -60,7 +62,7 @@ Result<std::uint32_t> callback_id(const http::HeaderMap& headers, std::string_vi
 Result<InvokeRequest> parse_ipc_request(http::Request request) {
   InvokeRequest result;
   const std::string_view path = uri_path(request.uri);
-  result.command = to_valid_utf8(percent_decode(path.empty() ? path : path.substr(1)));
+  result.command = decode_utf8_lossy(percent_decode(path.empty() ? path : path.substr(1)));
 
   MediaType content_type{std::string(octet_stream), std::string(octet_stream)};
   if (const auto header = request.headers.get("Content-Type"); header && is_visible_ascii(*header)) {

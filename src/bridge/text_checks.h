@@ -16,12 +16,6 @@ bool is_visible_ascii(std::string_view text);
 // at most 4294967295. Nothing else (no sign, no blanks, no empty text).
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 
-// Decodes %XX escapes; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
-
-// Replaces each maximal invalid UTF-8 subsequence with U+FFFD.
-std::string to_valid_utf8(std::string_view bytes);
-
 // A header field name (a token) and a field value (no control characters
 // other than tab, no DEL).
 bool is_header_name(std::string_view name);

@@ -12,24 +12,8 @@ std::string argument_error_text(std::string_view key, std::string_view command, 
   return text;
 }
 
-std::string describe_value(const json::Value& value) {
-  if (value.is_null()) return "null";
-  if (value.is_bool()) return value.as_bool() ? "boolean `true`" : "boolean `false`";
-  if (value.is_number()) {
-    const json::Number& number = value.as_number();
-    switch (number.kind) {
-      case json::Number::Kind::signed_integer: return "integer `" + std::to_string(number.signed_value) + "`";
-      case json::Number::Kind::unsigned_integer: return "integer `" + std::to_string(number.unsigned_value) + "`";
-      case json::Number::Kind::floating: return "floating point `" + json::format_double(number.floating_value) + "`";
-    }
-  }
-  if (value.is_string()) return "string " + json::quote(value.as_string());
-  if (value.is_array()) return "sequence";
-  return "map";
-}
-
 std::string invalid_type_text(const json::Value& value, std::string_view expected) {
-  return "invalid type: " + describe_value(value) + ", expected " + std::string(expected);
+  return "invalid type: " + json::describe(value) + ", expected " + std::string(expected);
 }
 
 Result<const json::Value*> find_argument(std::string_view command, std::string_view key,
@@ -60,11 +44,11 @@ Result<std::uint32_t> as_u32(const json::Value& value) {
       if (number.signed_value >= 0 && number.signed_value <= 0xFFFFFFFFll) {
         return static_cast<std::uint32_t>(number.signed_value);
       }
-      return make_error("invalid value: " + describe_value(value) + ", expected u32");
+      return make_error("invalid value: " + json::describe(value) + ", expected u32");
     }
     if (number.kind == json::Number::Kind::unsigned_integer) {
       if (number.unsigned_value <= 0xFFFFFFFFull) return static_cast<std::uint32_t>(number.unsigned_value);
-      return make_error("invalid value: " + describe_value(value) + ", expected u32");
+      return make_error("invalid value: " + json::describe(value) + ", expected u32");
     }
   }
   return make_error(invalid_type_text(value, "u32"));

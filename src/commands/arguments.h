@@ -21,9 +21,6 @@ using ArgumentError = Error;
 // "invalid args `<key>` for command `<command>`: <message>"
 std::string argument_error_text(std::string_view key, std::string_view command, std::string_view message);
 
-// How a JSON value is named in a type error: "null", "boolean `true`",
-// "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
-std::string describe_value(const json::Value& value);
 // "invalid type: <description>, expected <expected>"
 std::string invalid_type_text(const json::Value& value, std::string_view expected);
 

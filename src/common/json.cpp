@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include "common/hex.h"
 #include "common/unicode.h"
 
 #include <charconv>
@@ -97,7 +98,6 @@ Result<Value> parse(std::string_view text) {
 }
 
 void quote_to(std::string& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
   out.reserve(out.size() + text.size() + 2);
   out += '"';
   std::size_t i = 0;
@@ -124,8 +124,8 @@ void quote_to(std::string& out, std::string_view text) {
       default:
         if (c < 0x20) {
           out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0xF];
+          out += hex::lower_digits[c >> 4];
+          out += hex::lower_digits[c & 0xF];
         } else {
           out += static_cast<char>(c);
         }
@@ -187,6 +187,29 @@ std::string format_double(double value) {
   std::string text(buffer, written.ptr);
   if (text.find('.') == std::string::npos) text += ".0";
   return text;
+}
+
+std::string describe(const Value& value, std::size_t quoted_limit) {
+  if (value.is_null()) return "null";
+  if (value.is_bool()) return value.as_bool() ? "boolean `true`" : "boolean `false`";
+  if (value.is_number()) {
+    const Number& number = value.as_number();
+    switch (number.kind) {
+      case Number::Kind::signed_integer: return "integer `" + std::to_string(number.signed_value) + "`";
+      case Number::Kind::unsigned_integer: return "integer `" + std::to_string(number.unsigned_value) + "`";
+      case Number::Kind::floating: return "floating point `" + format_double(number.floating_value) + "`";
+    }
+  }
+  if (value.is_string()) {
+    const std::string_view text = value.as_string();
+    if (text.size() <= quoted_limit) return "string " + quote(text);
+    std::size_t cut = quoted_limit;
+    // Step back to the start of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
+    return "string " + quote(text.substr(0, cut)) + "...";
+  }
+  if (value.is_array()) return "sequence";
+  return "map";
 }
 
 }  // namespace corvanel::json

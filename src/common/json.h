@@ -101,4 +101,10 @@ void quote_to(std::string& out, std::string_view text);
 // without an exponent; integral values keep a ".0".
 std::string format_double(double value);
 
+// How an error text names a value: "null", "boolean `true`", "integer `5`",
+// "floating point `1.5`", "string \"x\"", "sequence" or "map". A string of
+// more than quoted_limit bytes is cut there, at the start of a code point, and
+// followed by "...", so that an error never echoes megabytes of input.
+std::string describe(const Value& value, std::size_t quoted_limit = std::string_view::npos);
+
 }  // namespace corvanel::json

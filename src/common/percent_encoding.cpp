@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/hex.h"
+
 namespace corvanel {
 namespace {
 
@@ -39,13 +41,6 @@ constexpr std::array<std::uint8_t, 256> make_table() {
 
 constexpr auto table = make_table();
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool in_percent_encode_set(unsigned char byte, PercentEncodeSet set) {
@@ -57,10 +52,9 @@ void percent_encode_byte_to(std::string& out, unsigned char byte, PercentEncodeS
     out.push_back(static_cast<char>(byte));
     return;
   }
-  static constexpr char digits[] = "0123456789ABCDEF";
   out.push_back('%');
-  out.push_back(digits[byte >> 4]);
-  out.push_back(digits[byte & 0xF]);
+  out.push_back(hex::upper_digits[byte >> 4]);
+  out.push_back(hex::upper_digits[byte & 0xF]);
 }
 
 void percent_encode_to(std::string& out, std::string_view text, PercentEncodeSet set) {
@@ -79,8 +73,8 @@ std::string percent_decode(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hex_value(text[i + 1]);
-      int low = hex_value(text[i + 2]);
+      const int high = hex::digit_value(text[i + 1]);
+      const int low = hex::digit_value(text[i + 2]);
       if (high >= 0 && low >= 0) {
         out.push_back(static_cast<char>(high * 16 + low));
         i += 2;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/hex.h"
 #include "common/percent_encoding.h"
 #include "common/url.h"
 
@@ -13,11 +14,6 @@ namespace corvanel::url_detail {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
 char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // Bytes that end or split a URL's parts, so no host may hold them.
@@ -65,8 +61,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
   std::uint64_t value = 0;
   for (char c : text) {
     unsigned digit = 0;
-    if (radix == 16 && is_hex_digit(c)) {
-      digit = static_cast<unsigned>(hex_value(c));
+    if (radix == 16 && hex::is_digit(c)) {
+      digit = static_cast<unsigned>(hex::digit_value(c));
     } else if (radix != 16 && c >= '0' && c < static_cast<char>('0' + radix)) {
       digit = static_cast<unsigned>(c - '0');
     } else {
@@ -189,8 +185,8 @@ Result<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
       continue;
     }
     unsigned value = 0, length = 0;
-    while (length < 4 && p < end && is_hex_digit(input[p])) {
-      value = value * 16 + static_cast<unsigned>(hex_value(input[p]));
+    while (length < 4 && p < end && hex::is_digit(input[p])) {
+      value = value * 16 + static_cast<unsigned>(hex::digit_value(input[p]));
       ++p;
       ++length;
     }
@@ -267,7 +263,6 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
     }
     i = j == i ? i + 1 : j;
   }
-  static constexpr char digits[] = "0123456789abcdef";
   std::string out = "[";
   for (std::size_t i = 0; i < 8; ++i) {
     if (compress && i == *compress) {
@@ -280,7 +275,7 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
     for (int shift = 12; shift >= 0; shift -= 4) {
       unsigned nibble = (piece >> shift) & 0xFu;
       if (nibble != 0 || started || shift == 0) {
-        out.push_back(digits[nibble]);
+        out.push_back(hex::lower_digits[nibble]);
         started = true;
       }
     }

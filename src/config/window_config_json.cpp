@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "common/hex.h"
+
 namespace corvanel {
 namespace {
 
@@ -17,37 +19,14 @@ using json::Value;
 // Long strings are cut so that an error never echoes megabytes of input.
 constexpr std::size_t quoted_limit = 64;
 
-std::string describe(const Value& value) {
-  if (value.is_null()) return "null";
-  if (value.is_bool()) return value.as_bool() ? "boolean `true`" : "boolean `false`";
-  if (value.is_number()) {
-    const auto& number = value.as_number();
-    switch (number.kind) {
-      case json::Number::Kind::signed_integer: return "integer `" + std::to_string(number.signed_value) + "`";
-      case json::Number::Kind::unsigned_integer: return "integer `" + std::to_string(number.unsigned_value) + "`";
-      case json::Number::Kind::floating: return "floating point `" + json::format_double(number.floating_value) + "`";
-    }
-  }
-  if (value.is_string()) {
-    std::string_view text = value.as_string();
-    if (text.size() <= quoted_limit) return "string " + json::quote(text);
-    std::size_t cut = quoted_limit;
-    // Step back to the start of a UTF-8 sequence.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
-    return "string " + json::quote(text.substr(0, cut)) + "...";
-  }
-  if (value.is_array()) return "sequence";
-  return "map";
-}
-
 Error invalid_type(const Value& value, std::string_view expected, std::string_view key) {
-  return make_error("invalid type: " + describe(value) + ", expected " + std::string(expected) + " for `" +
-                    std::string(key) + "`");
+  return make_error("invalid type: " + json::describe(value, quoted_limit) + ", expected " + std::string(expected) +
+                    " for `" + std::string(key) + "`");
 }
 
 Error invalid_value(const Value& value, std::string_view expected, std::string_view key) {
-  return make_error("invalid value: " + describe(value) + ", expected " + std::string(expected) + " for `" +
-                    std::string(key) + "`");
+  return make_error("invalid value: " + json::describe(value, quoted_limit) + ", expected " + std::string(expected) +
+                    " for `" + std::string(key) + "`");
 }
 
 std::string backquoted_list(std::span<const std::string_view> names) {
@@ -441,14 +420,6 @@ const std::string& expected_spellings() {
   return list;
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::uint8_t hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  return static_cast<std::uint8_t>(c - 'A' + 10);
-}
-
 }  // namespace
 
 std::span<const std::string_view> window_config_key_spellings() { return spelling_texts; }
@@ -477,17 +448,18 @@ Result<Color> parse_hex_color(std::string_view text) {
   for (std::size_t i = 0; i < 4; ++i) {
     const char high = digits[2 * i];
     const char low = digits[2 * i + 1];
-    if (!is_hex_digit(high) || !is_hex_digit(low)) {
+    if (!hex::is_digit(high) || !hex::is_digit(low)) {
       return make_error("Invalid hex color: `" + std::string(digits, 2 * i, 2) + "` is not a hexadecimal byte");
     }
-    channels[i] = static_cast<std::uint8_t>(hex_value(high) << 4 | hex_value(low));
+    channels[i] = static_cast<std::uint8_t>(hex::digit_value(high) << 4 | hex::digit_value(low));
   }
   return Color{channels[0], channels[1], channels[2], channels[3]};
 }
 
 Result<WindowConfig> decode_window_config(const Value& value) {
   if (!value.is_object()) {
-    return make_error("invalid type: " + describe(value) + ", expected a window configuration object");
+    return make_error("invalid type: " + json::describe(value, quoted_limit) +
+                      ", expected a window configuration object");
   }
   WindowConfig config;
   std::bitset<fields.size()> seen;

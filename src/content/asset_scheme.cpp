@@ -4,7 +4,7 @@
 #include "content/asset_path.h"
 #include "content/asset_resolution.h"
 #include "content/mime_type.h"
-#include "content/utf8_lossy.h"
+#include "common/utf8_lossy.h"
 
 namespace corvanel::content {
 namespace {

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/hex.h"
 #include "system/shell.h"
 
 extern char** environ;
@@ -50,7 +51,6 @@ ShellError exit_failure(const std::string& program, const Exit& exit) {
 // A file URL whose every byte outside the unreserved set (and '/') is
 // percent-encoded, so it can sit inside a quoted D-Bus argument as it is.
 std::string file_url(const std::string& path) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out = "file://";
   for (unsigned char c : path) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -59,8 +59,8 @@ std::string file_url(const std::string& path) {
       out.push_back(static_cast<char>(c));
     } else {
       out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 0x0F]);
+      out.push_back(hex::upper_digits[c >> 4]);
+      out.push_back(hex::upper_digits[c & 0x0F]);
     }
   }
   return out;

@@ -40,7 +40,7 @@ Result<void> run_on_thread_and_join(const std::string& name, std::size_t stack_s
   const int code = pthread_create(&thread, &attributes, thread_main, start.get());
   pthread_attr_destroy(&attributes);
   if (code != 0) return make_error(system_error_text(code));
-  start.release();  // the thread owns it now
+  (void)start.release();  // the thread owns it now
   pthread_join(thread, nullptr);
   return {};
 }

@@ -39,7 +39,7 @@ Result<void> run_on_thread_and_join(const std::string& name, std::size_t stack_s
   auto start = std::make_unique<ThreadStart>(ThreadStart{name, std::move(work)});
   HANDLE thread = CreateThread(nullptr, stack_size, thread_main, start.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) return make_error(os_error_text(GetLastError()));
-  start.release();  // the thread owns it now
+  (void)start.release();  // the thread owns it now
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   return {};

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "content/asset_path.h"
-#include "content/utf8_lossy.h"
 
 namespace corvanel::content {
 namespace {
@@ -69,24 +68,6 @@ TEST(ContentAssetKey, ReadsThePathAsAWindowsPath) {
       {"C:/x", "/C:/x"},
   };
   for (const auto& c : cases) EXPECT_EQ(asset_key(c.path), c.key) << c.path;
-}
-
-TEST(ContentUtf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
-  struct Case {
-    std::string bytes;
-    std::string text;
-  } cases[] = {
-      {"plain", "plain"},
-      {"\xE2\x82\xAC", "\xE2\x82\xAC"},          // a whole three-byte sequence
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // and a four-byte one
-      {"\xE2\x82", "\xEF\xBF\xBD"},              // truncated: one replacement
-      {"\xE2\x82x", "\xEF\xBF\xBDx"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong: each byte
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
-      {"\x80", "\xEF\xBF\xBD"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text);
 }
 
 }  // namespace

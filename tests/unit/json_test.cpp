@@ -103,5 +103,33 @@ TEST(JsonFormatDouble, ShortestFormWithoutExponent) {
   EXPECT_EQ(format_double(-1e21), "-1000000000000000000000.0");
 }
 
+TEST(JsonDescribe, NamesValuesForErrorTextsAndCutsLongStringsAtACodePoint) {
+  const std::string long_text = std::string(62, 'a') + "\xC3\xA9z";  // the limit falls inside the e-acute
+  struct Case {
+    const char* json;
+    std::size_t limit;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"null", 64, "null"},
+      {"true", 64, "boolean `true`"},
+      {"false", 64, "boolean `false`"},
+      {"-5", 64, "integer `-5`"},
+      {"18446744073709551615", 64, "integer `18446744073709551615`"},
+      {"1.5", 64, "floating point `1.5`"},
+      {"1e3", 64, "floating point `1000.0`"},
+      {R"("x\"y")", 64, R"(string "x\"y")"},
+      {"[1]", 64, "sequence"},
+      {"{}", 64, "map"},
+      {"\"\"", 0, R"(string "")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe(*parse(c.json), c.limit), c.description) << c.json;
+  const Value long_value(long_text);
+  EXPECT_EQ(describe(long_value), "string " + quote(long_text)) << "no limit by default";
+  EXPECT_EQ(describe(long_value, long_text.size()), "string " + quote(long_text));
+  EXPECT_EQ(describe(long_value, 63), "string \"" + std::string(62, 'a') + "\"...");
+  EXPECT_EQ(describe(long_value, 64), "string \"" + std::string(62, 'a') + "\xC3\xA9\"...");
+}
+
 }  // namespace
 }  // namespace corvanel::json

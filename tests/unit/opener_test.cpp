@@ -226,8 +226,8 @@ TEST(OpenerPlugin, LeavesOtherCommandsUntouchedAndCarriesTheLinkScript) {
 
   EXPECT_EQ(f.plugin.name(), "opener");
   ASSERT_TRUE(f.plugin.page_script().has_value());
-  EXPECT_EQ(*f.plugin.page_script(), LinkClickScript);
-  EXPECT_NE(LinkClickScript.find("'plugin:opener|open_url'"), std::string_view::npos);
+  EXPECT_EQ(*f.plugin.page_script(), scripts::link_click);
+  EXPECT_NE(scripts::link_click.find("'plugin:opener|open_url'"), std::string_view::npos);
 }
 
 }  // namespace

@@ -212,6 +212,10 @@ TEST(Url, InvalidUtf8IsReadAsReplacementCharacters) {
   ASSERT_TRUE(url.ok()) << url.error().message;
   EXPECT_EQ(url->path, "/%EF%BF%BD|%EF%BF%BD|%EF%BF%BD%EF%BF%BD%EF%BF%BD|%EF%BF%BD");
   EXPECT_EQ(url->query, "%EF%BF%BD");
+  // Bytes are read as text before tabs and newlines are dropped: one inside a
+  // sequence breaks it, one between sequences does not.
+  EXPECT_EQ(parse_url("http://h/\xE2\t\x82\xAC")->path, "/%EF%BF%BD%EF%BF%BD%EF%BF%BD");
+  EXPECT_EQ(parse_url("http://h/\xE2\x82\xAC\n\xE2\x82\xAC")->path, "/%E2%82%AC%E2%82%AC");
 }
 
 // Inputs of URL-significant bytes from a fixed seed: none may crash the

@@ -42,7 +42,7 @@ Result<std::vector<std::uint8_t>> as_bytes(const json::Value& value) {
     const bool fits = number->kind == json::Number::Kind::signed_integer
                           ? number->signed_value >= 0 && number->signed_value <= 255
                           : number->unsigned_value <= 255;
-    if (!fits) return make_error("invalid value: " + describe_value(element) + ", expected u8");
+    if (!fits) return make_error("invalid value: " + json::describe(element) + ", expected u8");
     bytes.push_back(static_cast<std::uint8_t>(number->kind == json::Number::Kind::signed_integer
                                                   ? number->signed_value
                                                   : number->unsigned_value));

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace corvanel::commands {
+namespace corvanel::commands::scripts {
 
-extern const std::string_view LinkClickScript;
+extern const std::string_view link_click;  // commands/opener/scripts/link_click.js
 
-}  // namespace corvanel::commands
+}  // namespace corvanel::commands::scripts

@@ -98,7 +98,7 @@ OpenerPlugin::OpenerPlugin(std::shared_ptr<system::Shell> shell, TaskRunner run_
 
 void OpenerPlugin::use_access_list(const AccessList& list) { state_->access_list.store(&list); }
 
-std::optional<std::string> OpenerPlugin::page_script() const { return std::string(LinkClickScript); }
+std::optional<std::string> OpenerPlugin::page_script() const { return std::string(scripts::link_click); }
 
 bool OpenerPlugin::handle(bridge::Invoke& invoke) {
   using Command = Result<void> (*)(State&, const bridge::InvokeRequest&);

@@ -1,45 +1,28 @@
 #include "window/engine/page_scripts.h"
 
+#include "common/json.h"
+#include "window/engine/embedded_scripts.h"
+
 namespace corvanel::window::engine {
+namespace {
+
+std::string letter(char kind) { return json::quote(std::string_view(&kind, 1)); }
+
+}  // namespace
 
 std::string channel_script() {
-  std::string name(channel_binding_name);
-  return R"JS((() => {
-  const binding = globalThis[')JS" + name + R"JS('];
-  if (typeof binding !== 'function') return;
-  try { delete globalThis[')JS" + name + R"JS(']; } catch (e) {}
-  const send = (kind, text) => binding(kind + text);
-  const webview = Object.freeze({
-    postMessage(message) {
-      if (typeof message === 'string') send('m', message); else send('n', '');
-    },
-  });
-  let chrome = globalThis.chrome;
-  if (typeof chrome !== 'object' || chrome === null) {
-    chrome = {};
-    Object.defineProperty(globalThis, 'chrome', { value: chrome, configurable: true, writable: true });
-  }
-  Object.defineProperty(chrome, 'webview', { value: webview });
-  if (window.top === window) {
-    Object.defineProperty(window, 'close', { value: function close() { send('c', ''); }, configurable: true, writable: true });
-    window.addEventListener('focus', () => send('f', ''));
-    window.addEventListener('blur', () => setTimeout(() => { if (!document.hasFocus()) send('b', ''); }, 0));
-  }
-})();)JS";
+  // The kind letters are spelled here only; the script gets them as values.
+  return std::string(scripts::channel) + "(" + json::quote(channel_binding_name) + ", { message: " +
+         letter(channel_message) + ", nonString: " + letter(channel_non_string) + ", close: " + letter(channel_close) +
+         ", focus: " + letter(channel_focus) + ", blur: " + letter(channel_blur) + " });";
 }
 
 std::string input_guard_script(const WebViewOptions& options) {
-  std::string keys;
-  if (!options.developer_tools) {
-    keys += "if (e.key === 'F12' || ((e.ctrlKey || e.metaKey) && e.shiftKey && ['I', 'J', 'C', 'i', 'j', 'c'].includes(e.key))) e.preventDefault();";
-  }
-  std::string wheel;
-  if (!options.zoom_hotkeys) {
-    keys += "if ((e.ctrlKey || e.metaKey) && ['+', '=', '-', '_', '0'].includes(e.key)) e.preventDefault();";
-    wheel = "addEventListener('wheel', e => { if (e.ctrlKey) e.preventDefault(); }, { capture: true, passive: false });";
-  }
-  if (keys.empty()) return {};
-  return "(() => { addEventListener('keydown', e => { " + keys + " }, true); " + wheel + " })();";
+  const bool developer_tools = !options.developer_tools;
+  const bool zoom = !options.zoom_hotkeys;
+  if (!developer_tools && !zoom) return {};
+  return std::string(scripts::input_guard) + "(" + (developer_tools ? "true" : "false") + ", " +
+         (zoom ? "true" : "false") + ");";
 }
 
 }  // namespace corvanel::window::engine

@@ -1,6 +1,6 @@
-#include "content/utf8_lossy.h"
+#include "common/utf8_lossy.h"
 
-namespace corvanel::content {
+namespace corvanel {
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -71,4 +71,4 @@ std::string decode_utf8_lossy(std::string_view bytes) {
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-}  // namespace corvanel::content
+}  // namespace corvanel
