@@ -1,7 +1,8 @@
 // What the page bridge costs, in one run:
 //  1. in-process dispatch of a greet request (parse, check, handle,
 //     serialise), per second, for each transport's request form;
-//  2. the engine round trip of invoke('greet') over each transport, against
+//  2. the engine round trip of invoke('greet') over each transport, through
+//     the host's own bridge wiring (HostBridge), against
 //     the engine layer's bare round trip (a constant answer to a fetch, or a
 //     script run straight back for a web message);
 //  3. 10 MB results over each path in MB/s, against the engine's bare
@@ -24,13 +25,16 @@
 
 #include "bridge/channel.h"
 #include "bridge/channel_plugin.h"
+#include "bridge/document_tracker.h"
 #include "bridge/dispatch.h"
+#include "bridge/events/event_router.h"
 #include "bridge/ipc_scheme.h"
 #include "bridge/script_set.h"
 #include "bridge/web_message.h"
 #include "commands/app_command_handler.h"
 #include "commands/arguments.h"
 #include "common/json.h"
+#include "host_bridge.h"
 #include "window/engine/engine_platform.h"
 
 namespace corvanel {
@@ -94,8 +98,10 @@ void in_process() {
                               R"("options":{"customProtocolIpcBlocked":true},"__BRIDGE_INVOKE_KEY__":")" +
                               std::string(invoke_key) + R"("})";
   const bridge::ScriptRunner run = [&](std::string script) { answered += !script.empty(); };
+  bridge::ChannelDataQueue queue;
   const double web_message = rate([&] {
-    bridge::handle_web_message(dispatcher, lookup, "main", "https://app.corvanel.example/app/index.html", message, run);
+    bridge::handle_web_message(dispatcher, lookup, "main", "https://app.corvanel.example/app/index.html", message, run,
+                               queue);
   });
 
   std::printf("in-process greet dispatch (parse, check, handle, serialise):\n");
@@ -164,8 +170,13 @@ struct Engine {
   std::filesystem::path profile;
   Reports reports;
   BenchPlugin bench_plugin;
-  bridge::ChannelPlugin channel_plugin;
-  bridge::Dispatcher dispatcher{std::string(invoke_key)};
+  bridge::ChannelDataQueue queue;
+  bridge::ChannelPlugin channel_plugin{queue};
+  bridge::DocumentTracker documents;
+  bridge::EventRouter router{[this](const std::string& label, const std::string& script) {
+    return platform->evaluate_script(label, script);
+  }};
+  std::unique_ptr<HostBridge> host_bridge;
   std::map<std::string, std::string> pages;
 
   void on_loop(const std::function<void()>& task) {
@@ -192,32 +203,46 @@ struct Engine {
     return options;
   }
 
-  // A web view with the bridge as the host installs it.
+  // A web view with the bridge installed by the host's own wiring.
   window::WebViewOptions bridged(const std::string& label) {
     window::WebViewOptions options = base_options(label);
-    bridge::BridgeScriptInputs inputs;
-    const std::string sender = bridge::build_request_sender(invoke_key);
-    inputs.request_sender = sender;
-    inputs.window_label = label;
-    inputs.webview_label = label;
-    for (auto& script : bridge::build_bridge_script_set(inputs).scripts) {
-      options.initialization_scripts.push_back({std::move(script), true});
-    }
-    const bridge::WebViewLookup lookup = [](const std::string& l) { return std::optional(bridge::WebViewRef{l, l}); };
-    const bridge::ScriptRunner run = [this, label](std::string script) {
-      platform->post([this, label, script = std::move(script)] { (void)platform->evaluate_script(label, script); });
-    };
-    options.custom_schemes["ipc"] = [this, lookup, label](http::Request request, http::Responder respond) {
-      bridge::handle_ipc_request(dispatcher, lookup, label, std::move(request), std::move(respond));
-    };
-    options.web_message_handler = [this, lookup, label, run](const std::string& source, std::string message) {
+    PageScriptInputs page;
+    page.window_label = label;
+    wiring().install(options, page);
+    auto handle_message = std::move(options.web_message_handler);
+    options.web_message_handler = [this, handle_message](const std::string& source, std::string message) {
       if (message.starts_with(report_prefix)) {
         reports.add(message.substr(report_prefix.size()));
         return;
       }
-      bridge::handle_web_message(dispatcher, lookup, label, source, message, run);
+      handle_message(source, std::move(message));
     };
     return options;
+  }
+
+  HostBridge& wiring() {
+    if (host_bridge) return *host_bridge;
+    host_bridge = std::make_unique<HostBridge>(BridgeSite{
+        .invoke_key = std::string(invoke_key),
+        .access_decision = {},
+        .find_plugin = [this](std::string_view name) -> Plugin* {
+          if (name == bench_plugin.name()) return &bench_plugin;
+          if (name == channel_plugin.name()) return &channel_plugin;
+          return nullptr;
+        },
+        .command_handler = commands::AppCommandHandler{},
+        .find_webview = [](const std::string& l) { return std::optional(bridge::WebViewRef{l, l}); },
+        .run_in_document =
+            [this](const std::string& l, bridge::DocumentTracker::Document document, std::string script) {
+              platform->post([this, l, document, script = std::move(script)] {
+                if (documents.is_current(l, document)) (void)platform->evaluate_script(l, script);
+              });
+            },
+        .queue = queue,
+        .documents = documents,
+        .events = router,
+    });
+    return *host_bridge;
   }
 
   // The engine layer alone: a constant answer to any fetch, and a reply
@@ -322,12 +347,6 @@ void in_engine() {
   options.headless = true;
   e.platform = std::make_unique<window::engine::EnginePlatform>(std::move(options));
   e.platform->set_window_event_handlers({[](const window::WindowEvent&) {}, [](const std::string&) { return true; }});
-  e.dispatcher.set_command_handler(commands::AppCommandHandler{});
-  e.dispatcher.set_plugin_lookup([&e](std::string_view name) -> Plugin* {
-    if (name == e.bench_plugin.name()) return &e.bench_plugin;
-    if (name == e.channel_plugin.name()) return &e.channel_plugin;
-    return nullptr;
-  });
   e.pages["/open.html"] = page_html(false);
   e.pages["/blocked.html"] = page_html(true);
 

@@ -1,78 +1,59 @@
 #include "builtin_groups.h"
 
-#include <optional>
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "bridge/channel_plugin.h"
 #include "bridge/events/event_plugin.h"
 #include "bridge/names.h"
 #include "bridge/script_set.h"
-#include "build_settings.h"
 #include "commands/groups/command_group.h"
-#include "host.h"
-#include "system/known_folders.h"
 
 namespace corvanel {
 namespace {
 
-// A group whose commands belong to another part of the host and are not
-// built yet: every call gets "not found".
-class EmptyGroup : public Plugin {
- public:
-  explicit EmptyGroup(std::string name) : name_(std::move(name)) {}
-  std::string_view name() const override { return name_; }
-  bool handle(bridge::Invoke&) override { return false; }
-
- private:
-  std::string name_;
+struct GroupEntry {
+  std::string_view name;
+  std::unique_ptr<Plugin> (*make)(const BuiltinGroupInputs& inputs);
 };
 
-std::shared_ptr<const commands::GroupServices> services_of(Host& host) {
-  auto services = std::make_shared<commands::GroupServices>();
-  const BuiltinContext& context = host.context();
-  services->platform = &host.platform();
-  services->resources = &host.resources();
-  services->app = {context.config.app_name.value_or(context.package.name),
-                   context.config.app_version.value_or(context.package.version.to_string()), context.config.app_id,
-                   build_settings::version};
-  if (const auto& icon = context.default_window_icon) {
-    services->default_window_icon = commands::Image{icon->rgba, icon->width, icon->height};
-  }
-  services->webviews = [&host] { return host.webviews(); };
-  services->environment = system::process_environment();
-  services->current_directory = [] { return system::current_directory(); };
-  return services;
-}
+constexpr std::array<GroupEntry, 9> groups = {{
+    {"path", [](const BuiltinGroupInputs& in) { return commands::make_path_group(in.services, bridge::path_plugin_script()); }},
+    {"event", [](const BuiltinGroupInputs& in) -> std::unique_ptr<Plugin> {
+       return std::make_unique<bridge::EventPlugin>(in.events);
+     }},
+    {"window",
+     [](const BuiltinGroupInputs& in) { return commands::make_window_group(in.services, bridge::drag_region_plugin_script()); }},
+    {"webview", [](const BuiltinGroupInputs& in) { return commands::make_webview_group(in.services); }},
+    {"app", [](const BuiltinGroupInputs& in) { return commands::make_app_group(in.services); }},
+    {"resources", [](const BuiltinGroupInputs& in) { return commands::make_resources_group(in.services); }},
+    {"image", [](const BuiltinGroupInputs& in) { return commands::make_image_group(in.services); }},
+    {"menu", [](const BuiltinGroupInputs&) { return commands::make_menu_group(); }},
+    {bridge::channel_plugin_name, [](const BuiltinGroupInputs& in) -> std::unique_ptr<Plugin> {
+       return std::make_unique<bridge::ChannelPlugin>(in.queue);
+     }},
+}};
+
+constexpr std::array<std::string_view, groups.size()> names = [] {
+  std::array<std::string_view, groups.size()> list{};
+  for (std::size_t i = 0; i < groups.size(); ++i) list[i] = groups[i].name;
+  return list;
+}();
 
 }  // namespace
 
-std::vector<std::unique_ptr<Plugin>> make_builtin_groups(Host& host) {
-  auto services = services_of(host);
-  std::vector<std::unique_ptr<Plugin>> groups;
-  for (const auto& name : Host::builtin_group_names()) {
-    if (name == bridge::channel_plugin_name) {
-      groups.push_back(std::make_unique<bridge::ChannelPlugin>());
-    } else if (name == "event") {
-      groups.push_back(std::make_unique<bridge::EventPlugin>(host.events()));
-    } else if (name == "path") {
-      groups.push_back(commands::make_path_group(services, bridge::path_plugin_script()));
-    } else if (name == "window") {
-      groups.push_back(commands::make_window_group(services, bridge::drag_region_plugin_script()));
-    } else if (name == "webview") {
-      groups.push_back(commands::make_webview_group(services));
-    } else if (name == "app") {
-      groups.push_back(commands::make_app_group(services));
-    } else if (name == "resources") {
-      groups.push_back(commands::make_resources_group(services));
-    } else if (name == "image") {
-      groups.push_back(commands::make_image_group(services));
-    } else if (name == "menu") {
-      groups.push_back(commands::make_menu_group());
-    } else {
-      groups.push_back(std::make_unique<EmptyGroup>(name));
-    }
+std::span<const std::string_view> builtin_group_names() { return names; }
+
+Result<std::vector<std::unique_ptr<Plugin>>> make_builtin_groups(std::span<const std::string_view> wanted,
+                                                                 const BuiltinGroupInputs& inputs) {
+  std::vector<std::unique_ptr<Plugin>> made;
+  for (const auto name : wanted) {
+    const auto* entry = std::find_if(groups.begin(), groups.end(), [&](const GroupEntry& e) { return e.name == name; });
+    if (entry == groups.end()) return make_error("unknown built-in command group `" + std::string(name) + "`");
+    made.push_back(entry->make(inputs));
   }
-  return groups;
+  return made;
 }
 
 }  // namespace corvanel

@@ -4,23 +4,21 @@
 #include <optional>
 #include <utility>
 
-#include "bridge/channel.h"
 #include "bridge/events/builtin_events.h"
+#include "bridge/channel.h"
 #include "bridge/events/window_events.h"
+#include "build_settings.h"
 #include "builtin_groups.h"
+#include "commands/access/access_decision.h"
+#include "commands/groups/command_group.h"
 #include "content/local_content.h"
 #include "fatal_error.h"
 #include "system/environment.h"
+#include "system/known_folders.h"
 #include "window/loader_environment.h"
 #include "window/user_data_folder.h"
 
 namespace corvanel {
-
-const std::vector<std::string>& Host::builtin_group_names() {
-  static const std::vector<std::string> names = {"path",      "event", "window", "webview", "app",
-                                                 "resources", "image", "menu",   "__BRIDGE_CHANNEL__"};
-  return names;
-}
 
 Host::Host(HostBuilder builder, BuiltinContext context, window::Platform& platform)
     : context_(std::move(context)),
@@ -30,7 +28,8 @@ Host::Host(HostBuilder builder, BuiltinContext context, window::Platform& platfo
       command_handler_(builder.command_handler()),
       events_([this](const std::string& webview_label, const std::string& script) {
         return platform_.evaluate_script(webview_label, script);
-      }) {
+      }),
+      bridge_(bridge_site()) {
   // A platform that polls for size and position does so only while someone
   // listens for them.
   events_.watch_interest({std::string(bridge::builtin_event::resize), std::string(bridge::builtin_event::move)},
@@ -42,6 +41,40 @@ Host::Host(HostBuilder builder, BuiltinContext context, window::Platform& platfo
 
 Host::~Host() = default;
 
+BridgeSite Host::bridge_site() {
+  return BridgeSite{
+      .invoke_key = invoke_key_,
+      .access_decision = commands::make_access_hook(context_.access_list),
+      .find_plugin = [this](std::string_view name) { return find_plugin(name); },
+      .command_handler = [this](bridge::Invoke& invoke) { return command_handler_ && command_handler_(invoke); },
+      .find_webview = [this](const std::string& label) -> std::optional<bridge::WebViewRef> {
+        if (!has_webview(label)) return std::nullopt;
+        return bridge::WebViewRef{window_of_webview(label), label};
+      },
+      .run_in_document = [this](const std::string& label, bridge::DocumentTracker::Document document,
+                                std::string script) { evaluate_in_document(label, document, std::move(script)); },
+      .queue = channel_data_,
+      .documents = documents_,
+      .events = events_,
+  };
+}
+
+std::shared_ptr<const commands::GroupServices> Host::group_services() {
+  auto services = std::make_shared<commands::GroupServices>();
+  services->platform = &platform_;
+  services->resources = &resources_;
+  services->app = {context_.config.app_name.value_or(context_.package.name),
+                   context_.config.app_version.value_or(context_.package.version.to_string()), context_.config.app_id,
+                   build_settings::version};
+  if (const auto& icon = context_.default_window_icon) {
+    services->default_window_icon = commands::Image{icon->rgba, icon->width, icon->height};
+  }
+  services->webviews = [this] { return webviews(); };
+  services->environment = system::process_environment();
+  services->current_directory = [] { return system::current_directory(); };
+  return services;
+}
+
 Plugin* Host::find_plugin(std::string_view name) const {
   for (const auto& plugin : plugins_) {
     if (plugin->name() == name) return plugin.get();
@@ -50,7 +83,9 @@ Plugin* Host::find_plugin(std::string_view name) const {
 }
 
 Result<int> Host::run() {
-  for (auto& group : make_builtin_groups(*this)) plugins_.push_back(std::move(group));
+  auto groups = make_builtin_groups(builtin_group_names(), {group_services(), events_, channel_data_});
+  if (!groups) return std::move(groups).error();
+  for (auto& group : *groups) plugins_.push_back(std::move(group));
   for (const auto& plugin : plugins_) plugin->use_access_list(context_.access_list);
   // A runtime shipped with the program is found by the runtime's loader
   // through its variable, which must be set before any web view exists.
@@ -151,14 +186,14 @@ window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
   options.browser_extensions = config.browser_extensions_enabled;
   options.theme = config.theme.value_or(Theme::light);
   options.navigation_hook = [this](const std::string& url) { return navigation_allowed(url); };
-  // A new document starts with an empty listener table: the records of the
-  // one it replaces would only pile up.
-  options.page_load_hook = [this, label = config.label](window::PageLoad load, const std::string&) {
-    if (load != window::PageLoad::started) return;
-    bridge::on_page_load_started(events_, label);
-    forget_document(label);
-  };
-  bridge_.install(options, config);
+  PageScriptInputs page;
+  page.window_label = config.label;
+  page.lock_prototypes = context_.config.security.lock_prototypes;
+  for (const auto& plugin : plugins_) {
+    if (auto script = plugin->page_script()) page.plugin_scripts.push_back(std::move(*script));
+  }
+  if (context_.global_api_scripts) page.global_api_scripts = *context_.global_api_scripts;
+  bridge_.install(options, page);
   return options;
 }
 
@@ -175,13 +210,13 @@ void Host::on_window_event(const window::WindowEvent& event) {
     case window::WindowEvent::Kind::webview_closed:
       webview_windows_.erase(event.webview_label);
       resources_.drop_webview(event.webview_label);
-      forget_document(event.webview_label);
+      bridge_.forget_document(event.webview_label);
       break;
     case window::WindowEvent::Kind::destroyed:
       std::erase_if(webview_windows_, [&](const auto& entry) {
         if (entry.second != event.window_label) return false;
         resources_.drop_webview(entry.first);
-        forget_document(entry.first);
+        bridge_.forget_document(entry.first);
         return true;
       });
       if (windows_.erase(event.window_label) > 0 && windows_.empty()) platform_.exit(0);
@@ -207,11 +242,6 @@ void Host::evaluate_in_document(const std::string& webview_label, bridge::Docume
     if (webview_windows_.contains(webview_label) && documents_.is_current(webview_label, document))
       (void)platform_.evaluate_script(webview_label, script);
   });
-}
-
-void Host::forget_document(const std::string& webview_label) {
-  documents_.replaced(webview_label);
-  bridge::process_channel_data_queue().drop_webview(webview_label);
 }
 
 bool Host::has_webview(const std::string& webview_label) const { return webview_windows_.contains(webview_label); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/channel.h"
 #include "bridge/document_tracker.h"
 #include "bridge/events/event_router.h"
 #include "bridge/invoke.h"
@@ -23,11 +24,12 @@
 
 namespace corvanel {
 
+namespace commands {
+struct GroupServices;
+}
+
 class Host {
  public:
-  // The built-in command groups, in the order pages see them registered.
-  static const std::vector<std::string>& builtin_group_names();
-
   Host(HostBuilder builder, BuiltinContext context, window::Platform& platform);
   ~Host();
   Host(const Host&) = delete;
@@ -71,12 +73,14 @@ class Host {
   bridge::EventRouter& events() { return events_; }
 
  private:
+  // Tests read private state through it (tests/unit/support).
+  friend struct HostTestAccess;
+
   Result<void> initialize_plugins();
   void on_ready();
   void on_window_event(const window::WindowEvent& event);
-  // The web view's document went (replaced or closed): what was waiting for
-  // it is dropped.
-  void forget_document(const std::string& webview_label);
+  BridgeSite bridge_site();
+  std::shared_ptr<const commands::GroupServices> group_services();
   bool on_close_requested(const std::string& window_label);
   Result<void> create_webview(const WindowConfig& config);
   window::WebViewOptions webview_options_for(const WindowConfig& config);
@@ -85,13 +89,18 @@ class Host {
   BuiltinContext context_;
   window::Platform& platform_;
   std::string invoke_key_;
-  // Outlives the plugins: their workers may still answer while they go.
+  // These two outlive the plugins: their workers may still answer while
+  // they go. The queue holds data too large for a script until the page
+  // that it is for fetches it.
   bridge::DocumentTracker documents_;
+  bridge::ChannelDataQueue channel_data_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler command_handler_;
   bridge::EventRouter events_;
-  HostBridge bridge_{*this};
   commands::ResourceTable resources_;
+  // Refers to the members above (declared, so built, before it) from its
+  // constructor on.
+  HostBridge bridge_;
 
   // Loop thread only.
   std::set<std::string> windows_;

@@ -1,30 +1,74 @@
-// Connects the page bridge to the host: every web view gets the bridge
-// scripts, the ipc scheme and the web-message handler, and their requests are
-// dispatched to the host's plugins and the application's command handler.
+// Connects the page bridge to the web views: every web view gets the bridge
+// scripts, the ipc scheme, the web-message handler and the page-load hook,
+// and their requests are dispatched to the plugins and the application's
+// command handler.
+//
+// This is the one wiring of the bridge. The host builds it over its own
+// tables; the end-to-end tests build it over theirs, so that what they test
+// is the wiring the executable runs. What differs between the two is what
+// BridgeSite holds.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "bridge/channel.h"
 #include "bridge/dispatch.h"
-#include "config/window_config.h"
+#include "bridge/document_tracker.h"
+#include "bridge/events/event_router.h"
+#include "bridge/ipc_scheme.h"
 #include "window/webview_options.h"
 
 namespace corvanel {
 
-class Host;
+// Runs a script in a web view while the document given is still the one it
+// shows; skipped quietly otherwise. Any thread.
+using DocumentScriptRunner =
+    std::function<void(const std::string& webview_label, bridge::DocumentTracker::Document document, std::string script)>;
+
+// What the bridge needs of whoever owns the web views. Everything referred to
+// outlives the HostBridge.
+struct BridgeSite {
+  std::string invoke_key;
+  bridge::AccessDecision access_decision;  // empty: every command is allowed
+  bridge::PluginLookup find_plugin;
+  bridge::CommandHandler command_handler;  // empty: no application commands
+  bridge::WebViewLookup find_webview;      // live web views only (loop thread)
+  DocumentScriptRunner run_in_document;
+  bridge::ChannelDataQueue& queue;
+  bridge::DocumentTracker& documents;
+  bridge::EventRouter& events;
+};
+
+// What the scripts of one web view are made from, besides the labels.
+struct PageScriptInputs {
+  std::string window_label;
+  // Page scripts of the plugins that have one, in plugin-list order.
+  std::vector<std::string> plugin_scripts;
+  std::vector<std::string> global_api_scripts;
+  bool lock_prototypes = false;
+};
 
 class HostBridge {
  public:
-  explicit HostBridge(Host& host);
+  explicit HostBridge(BridgeSite site);
+  HostBridge(const HostBridge&) = delete;
+  HostBridge& operator=(const HostBridge&) = delete;
 
-  // Fills the options of the web view that a window entry is about to get.
-  void install(window::WebViewOptions& options, const WindowConfig& config) const;
+  // Fills the options of the web view about to be made. The bridge's scripts
+  // run before those the options already hold; a page-load hook already set
+  // runs after the bridge's own.
+  void install(window::WebViewOptions& options, const PageScriptInputs& page) const;
 
-  // Where the access decision is installed.
-  bridge::Dispatcher& dispatcher() { return dispatcher_; }
+  // The web view's document went (replaced, or the web view closed): answers
+  // and queued data waiting for it are dropped. Loop thread.
+  void forget_document(const std::string& webview_label) const;
+
+  const bridge::Dispatcher& dispatcher() const { return dispatcher_; }
 
  private:
-  Host& host_;
+  BridgeSite site_;
   std::string request_sender_;  // made once per run, with the invoke key
   bridge::Dispatcher dispatcher_;
 };

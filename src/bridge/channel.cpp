@@ -45,7 +45,7 @@ std::string direct_value(const InvokeResponseBody& body) {
 }  // namespace
 
 std::uint32_t ChannelDataQueue::push(InvokeResponseBody body, std::string webview_label) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::uint32_t id = next_id_.fetch_add(1);
   while (entries_.contains(id)) id = next_id_.fetch_add(1);
   entries_.emplace(id, Entry{std::move(body), std::move(webview_label)});
@@ -53,7 +53,7 @@ std::uint32_t ChannelDataQueue::push(InvokeResponseBody body, std::string webvie
 }
 
 std::optional<InvokeResponseBody> ChannelDataQueue::take(std::uint32_t id, std::string_view webview_label) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto entry = entries_.find(id);
   if (entry == entries_.end() || entry->second.webview_label != webview_label) return std::nullopt;
   InvokeResponseBody body = std::move(entry->second.body);
@@ -62,18 +62,13 @@ std::optional<InvokeResponseBody> ChannelDataQueue::take(std::uint32_t id, std::
 }
 
 std::size_t ChannelDataQueue::drop_webview(std::string_view webview_label) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return std::erase_if(entries_, [&](const auto& entry) { return entry.second.webview_label == webview_label; });
 }
 
 std::size_t ChannelDataQueue::size() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return entries_.size();
-}
-
-ChannelDataQueue& process_channel_data_queue() {
-  static ChannelDataQueue queue;
-  return queue;
 }
 
 std::optional<std::uint32_t> send_on_callback_channel(ChannelDataQueue& queue, const ScriptRunner& run,

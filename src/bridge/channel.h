@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 
 #include "bridge/invoke.h"
 #include "bridge/script_runner.h"
+#include "common/mutex.h"
 #include "common/result.h"
 
 namespace corvanel::bridge {
@@ -40,21 +40,18 @@ class ChannelDataQueue {
   std::size_t drop_webview(std::string_view webview_label);
   std::size_t size() const;
 
-  // Where the next id is drawn from (tests of the wrap).
-  void set_next_id(std::uint32_t id) { next_id_.store(id); }
-
  private:
-  mutable std::mutex mutex_;
+  // Tests of the wrap set where the next id is drawn from.
+  friend struct ChannelDataQueueTestAccess;
+
+  mutable Mutex mutex_;
   struct Entry {
     InvokeResponseBody body;
     std::string webview_label;
   };
-  std::unordered_map<std::uint32_t, Entry> entries_;
+  std::unordered_map<std::uint32_t, Entry> entries_ GUARDED_BY(mutex_);
   std::atomic<std::uint32_t> next_id_{0};
 };
-
-// The queue that the host's channel-data fetcher serves, for the whole run.
-ChannelDataQueue& process_channel_data_queue();
 
 // Hands a result to the callback slot of id: directly when small, else through
 // the queue and a fetch that the page makes. json text must be valid JSON.
@@ -69,7 +66,7 @@ class PageChannel {
  public:
   // run runs scripts in the web view of that label, which holds the receiver.
   PageChannel(std::uint32_t id, std::string webview_label, ScriptRunner run,
-              ChannelDataQueue& queue = process_channel_data_queue())
+              ChannelDataQueue& queue)
       : id_(id), webview_label_(std::move(webview_label)), run_(std::move(run)), queue_(&queue) {}
 
   std::uint32_t id() const { return id_; }

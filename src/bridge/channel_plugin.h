@@ -12,7 +12,7 @@ inline constexpr std::string_view data_not_found_text = "data not found";
 
 class ChannelPlugin : public Plugin {
  public:
-  explicit ChannelPlugin(ChannelDataQueue& queue = process_channel_data_queue()) : queue_(&queue) {}
+  explicit ChannelPlugin(ChannelDataQueue& queue) : queue_(&queue) {}
 
   std::string_view name() const override;
   bool handle(Invoke& invoke) override;

@@ -3,13 +3,13 @@
 namespace corvanel::bridge {
 
 DocumentTracker::Document DocumentTracker::current(std::string_view webview_label) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto found = documents_.find(webview_label);
   return found == documents_.end() ? 0 : found->second;
 }
 
 void DocumentTracker::replaced(std::string_view webview_label) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto found = documents_.find(webview_label);
   if (found == documents_.end()) found = documents_.emplace(std::string(webview_label), 0).first;
   ++found->second;

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "common/mutex.h"
 
 namespace corvanel::bridge {
 
@@ -29,10 +30,10 @@ class DocumentTracker {
   std::function<bool()> current_document_check(const std::string& webview_label) const;
 
  private:
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   // Labels stay once seen, so that a later web view of the same label does
   // not revive the documents of an earlier one.
-  std::map<std::string, Document, std::less<>> documents_;
+  std::map<std::string, Document, std::less<>> documents_ GUARDED_BY(mutex_);
 };
 
 }  // namespace corvanel::bridge

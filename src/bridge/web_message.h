@@ -45,7 +45,7 @@ struct WebMessageCall {
 // A responder that answers by running scripts in the page: callback scripts,
 // or callback-channel deliveries for structured results the page can fetch.
 InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run,
-                                           ChannelDataQueue& queue = process_channel_data_queue());
+                                           ChannelDataQueue& queue);
 
 // Serves one message from the web view of that label, sent by the document
 // at source_url. run runs scripts in that web view; still_current, when
@@ -53,6 +53,6 @@ InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run
 // comes.
 void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,
                         const std::string& source_url, std::string_view message, const ScriptRunner& run,
-                        ChannelDataQueue& queue = process_channel_data_queue(), DocumentCheck still_current = {});
+                        ChannelDataQueue& queue, DocumentCheck still_current = {});
 
 }  // namespace corvanel::bridge

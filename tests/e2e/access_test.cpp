@@ -6,73 +6,35 @@
 #include <set>
 #include <sstream>
 
-#include "bridge/channel_plugin.h"
-#include "bridge/ipc_scheme.h"
-#include "bridge/script_set.h"
-#include "bridge/web_message.h"
+#include "bridge/names.h"
 #include "bridge_fixture.h"
 #include "commands/access/access_decision.h"
 #include "commands/access/builtin_access_list.h"
-#include "commands/app_command_handler.h"
 #include "commands/opener/opener_plugin.h"
-#include "commands/opener/recording_shell.h"
+#include "helpers/recording_shell.h"
 
 namespace corvanel::e2e {
 namespace {
 
 using commands::RecordingShell;
 
-class AccessTest : public EngineTest {
+class AccessTest : public BridgeTest {
  protected:
-  AccessTest() : dispatcher_(std::string(test_invoke_key)) {
+  AccessTest() {
     opener_ = std::make_unique<commands::OpenerPlugin>(
         shell_, [this](std::function<void()> task) { pool_.spawn(std::move(task)); });
     opener_->use_access_list(list_);
-    channel_plugin_ = std::make_unique<bridge::ChannelPlugin>(queue_);
-    dispatcher_.set_access_decision(commands::make_access_hook(list_));
-    dispatcher_.set_plugin_lookup([this](std::string_view name) -> Plugin* {
-      if (name == opener_->name()) return opener_.get();
-      if (name == channel_plugin_->name()) return channel_plugin_.get();
-      return nullptr;
-    });
-    dispatcher_.set_command_handler(commands::AppCommandHandler{});
+    use_access_list(list_);
+    add_plugin(*opener_);
+    // The channel fetcher only: a granted command of another group then
+    // meets "not found", which tells that the list let it through.
+    use_groups({bridge::channel_plugin_name});
   }
 
-  // Opens url in a web view that the host knows by `label`, as the label of
-  // both the web view and its window, with the bridge and the opener's page
-  // script installed.
+  // Opens url in a web view and window labelled `label`, with the bridge
+  // and the opener's page script installed.
   View& open_as(const std::string& url, const std::string& label) {
-    View& view = open(url, [this, label](View& v, window::WebViewOptions& options) {
-      const std::string sender = bridge::build_request_sender(test_invoke_key);
-      bridge::BridgeScriptInputs inputs;
-      inputs.request_sender = sender;
-      inputs.window_label = label;
-      inputs.webview_label = label;
-      inputs.plugin_scripts = {*opener_->page_script()};
-      for (auto& script : bridge::build_bridge_script_set(inputs).scripts) {
-        options.initialization_scripts.push_back({std::move(script), true});
-      }
-      const bridge::WebViewLookup lookup = [label](const std::string&) {
-        return std::optional(bridge::WebViewRef{label, label});
-      };
-      const std::string engine_label = v.label();
-      const bridge::ScriptRunner run = [engine_label](std::string script) {
-        EngineEnvironment::platform().post([engine_label, script = std::move(script)] {
-          (void)EngineEnvironment::platform().evaluate_script(engine_label, script);
-        });
-      };
-      options.custom_schemes["ipc"] = [this, &v, lookup, engine_label](http::Request request,
-                                                                          http::Responder respond) {
-        v.record_ipc(request);
-        bridge::handle_ipc_request(dispatcher_, lookup, engine_label, std::move(request), std::move(respond));
-      };
-      options.web_message_handler = [this, &v, lookup, engine_label, run](const std::string& source,
-                                                                          std::string message) {
-        const bool from_fixture = message.starts_with("\x01");
-        v.record_message(source, message);
-        if (!from_fixture) bridge::handle_web_message(dispatcher_, lookup, engine_label, source, message, run, queue_);
-      };
-    });
+    View& view = open_bridge(url, {}, label);
     const std::string loaded =
         url.starts_with("bridge://localhost") ? std::string(local_origin) + url.substr(18) : url;
     EXPECT_TRUE(view.wait_for_load(window::PageLoad::finished, loaded));
@@ -107,13 +69,9 @@ class AccessTest : public EngineTest {
 
   commands::AccessList list_ = commands::build_builtin_access_list().value();
   std::shared_ptr<RecordingShell> shell_ = std::make_shared<RecordingShell>();
-  system::TaskPool pool_{2};
-  bridge::ChannelDataQueue queue_;
 
  private:
   std::unique_ptr<commands::OpenerPlugin> opener_;
-  std::unique_ptr<Plugin> channel_plugin_;
-  bridge::Dispatcher dispatcher_;
 };
 
 TEST_F(AccessTest, LocalPageInMainPassesTheListForGrantedCommandsOnly) {

@@ -3,13 +3,11 @@
 #include <atomic>
 #include <thread>
 
-#include "bridge/channel_plugin.h"
-#include "bridge/ipc_scheme.h"
-#include "bridge/script_set.h"
-#include "bridge/web_message.h"
+#include "builtin_groups.h"
 #include "commands/access/access_decision.h"
 #include "commands/app_command_handler.h"
 #include "commands/arguments.h"
+#include "system/known_folders.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -154,7 +152,7 @@ std::size_t HeldCalls::answer_all(unsigned threads) {
   return calls.size();
 }
 
-BridgeTest::BridgeTest() : dispatcher_(std::string(test_invoke_key)) {
+BridgeTest::BridgeTest() : services_(std::make_shared<commands::GroupServices>()) {
   auto test_plugin = std::make_unique<TestPlugin>(pool_, queue_, held_);
   test_plugin->run_for = [](const bridge::Invoke& invoke) -> bridge::ScriptRunner {
     const std::string label = invoke.webview.webview_label;
@@ -164,78 +162,128 @@ BridgeTest::BridgeTest() : dispatcher_(std::string(test_invoke_key)) {
     };
   };
   test_plugin_ = std::move(test_plugin);
-  channel_plugin_ = std::make_unique<bridge::ChannelPlugin>(queue_);
-  dispatcher_.set_plugin_lookup([this](std::string_view name) -> Plugin* {
-    if (name == test_plugin_->name()) return test_plugin_.get();
-    if (name == channel_plugin_->name()) return channel_plugin_.get();
-    for (Plugin* plugin : added_plugins_) {
-      if (name == plugin->name()) return plugin;
-    }
-    return nullptr;
-  });
-  dispatcher_.set_command_handler(commands::AppCommandHandler{});
+  services_->platform = &platform();
+  services_->resources = &resources_;
+  services_->app = {"corvanel", "0.1.0", "com.corvanel.app", "0.1.0"};
+  services_->webviews = [this] {
+    std::lock_guard lock(live_mutex_);
+    std::vector<bridge::WebViewRef> list;
+    for (const auto& label : live_) list.push_back({label, label});
+    return list;
+  };
+  services_->environment = system::process_environment();
+  services_->current_directory = [] { return system::current_directory(); };
 }
 
 BridgeTest::~BridgeTest() = default;
 
 void BridgeTest::use_access_list(const commands::AccessList& list) {
-  dispatcher_.set_access_decision(commands::make_access_hook(list));
+  access_decision_ = commands::make_access_hook(list);
 }
 
+void BridgeTest::set_access_decision(bridge::AccessDecision decision) { access_decision_ = std::move(decision); }
+
 void BridgeTest::add_plugin(Plugin& plugin) { added_plugins_.push_back(&plugin); }
+
+void BridgeTest::use_groups(std::vector<std::string_view> names) { group_names_ = std::move(names); }
+
+// Built at the first page, from what the test chose by then.
+HostBridge& BridgeTest::wiring() {
+  if (wiring_) return *wiring_;
+  const auto names = group_names_.value_or(std::vector<std::string_view>(builtin_group_names().begin(),
+                                                                         builtin_group_names().end()));
+  auto groups = make_builtin_groups(names, {services_, router_, queue_});
+  EXPECT_TRUE(groups.ok()) << groups.error().message;
+  if (groups) groups_ = std::move(*groups);
+  // Each script is counted and kept, then run only while the document that
+  // asked is still shown, as the host does.
+  DocumentScriptRunner run_in_document = [this](const std::string& label, bridge::DocumentTracker::Document document,
+                                                std::string script) {
+    {
+      std::lock_guard lock(scripts_mutex_);
+      ++host_script_count_;
+      if (keep_host_scripts_) host_scripts_.push_back(script);
+    }
+    EngineEnvironment::platform().post([documents = documents_, label, document, script = std::move(script)] {
+      if (!documents->is_current(label, document)) return;
+      (void)EngineEnvironment::platform().evaluate_script(label, script);
+    });
+  };
+  wiring_ = std::make_unique<HostBridge>(BridgeSite{
+      .invoke_key = std::string(test_invoke_key),
+      .access_decision = access_decision_,
+      .find_plugin = [this](std::string_view name) -> Plugin* {
+        if (name == test_plugin_->name()) return test_plugin_.get();
+        for (Plugin* plugin : added_plugins_) {
+          if (name == plugin->name()) return plugin;
+        }
+        for (const auto& group : groups_) {
+          if (name == group->name()) return group.get();
+        }
+        return nullptr;
+      },
+      .command_handler = commands::AppCommandHandler{},
+      .find_webview = [this](const std::string& label) -> std::optional<bridge::WebViewRef> {
+        std::lock_guard lock(live_mutex_);
+        if (!live_.contains(label)) return std::nullopt;
+        return bridge::WebViewRef{label, label};
+      },
+      .run_in_document = std::move(run_in_document),
+      .queue = queue_,
+      .documents = *documents_,
+      .events = router_,
+  });
+  return *wiring_;
+}
+
+// What the host does when a web view goes; on the loop thread.
+void BridgeTest::on_window_event(const window::WindowEvent& event) {
+  using Kind = window::WindowEvent::Kind;
+  if (event.kind != Kind::webview_closed && event.kind != Kind::destroyed) return;
+  const std::string label = event.kind == Kind::webview_closed && !event.webview_label.empty() ? event.webview_label
+                                                                                                : event.window_label;
+  {
+    std::lock_guard lock(live_mutex_);
+    if (live_.erase(label) == 0) return;
+  }
+  resources_.drop_webview(label);
+  router_.forget_webview(label);
+  if (wiring_) wiring_->forget_document(label);
+}
 
 View& BridgeTest::open_bridge(const std::string& url,
                                const std::function<void(View&, window::WebViewOptions&)>& customize,
                                std::string view_label) {
-  return open(url, [this, &customize](View& view, window::WebViewOptions& options) {
-    bridge::BridgeScriptInputs inputs;
-    const std::string sender = bridge::build_request_sender(test_invoke_key);
-    inputs.request_sender = sender;
-    inputs.window_label = view.label();
-    inputs.webview_label = view.label();
-    inputs.plugin_scripts = {bridge::path_plugin_script(), bridge::drag_region_plugin_script()};
-    for (auto& script : bridge::build_bridge_script_set(inputs).scripts) {
-      options.initialization_scripts.push_back({std::move(script), true});
+  HostBridge& bridge = wiring();
+  return open(url, [this, &bridge, &customize](View& view, window::WebViewOptions& options) {
+    {
+      std::lock_guard lock(live_mutex_);
+      live_.insert(view.label());
     }
+    view.watch_events([this](const window::WindowEvent& event) { on_window_event(event); });
 
-    const std::string label = view.label();
-    const bridge::WebViewLookup lookup = [](const std::string& webview) {
-      return std::optional(bridge::WebViewRef{webview, webview});
-    };
-    // Answers of the web-message form go to the document that asked, or
-    // nowhere, as the host's do.
-    const auto run_in = [this, label](bridge::DocumentTracker::Document document) -> bridge::ScriptRunner {
-      return [this, label, document](std::string script) {
-        {
-          std::lock_guard lock(scripts_mutex_);
-          ++host_script_count_;
-          if (keep_host_scripts_) host_scripts_.push_back(script);
-        }
-        EngineEnvironment::platform().post([documents = documents_, label, document, script = std::move(script)] {
-          if (!documents->is_current(label, document)) return;
-          (void)EngineEnvironment::platform().evaluate_script(label, script);
-        });
-      };
-    };
-    options.custom_schemes["ipc"] = [this, &view, lookup, label](http::Request request, http::Responder respond) {
+    PageScriptInputs page;
+    page.window_label = view.label();
+    for (const Plugin* plugin : added_plugins_) {
+      if (auto script = plugin->page_script()) page.plugin_scripts.push_back(std::move(*script));
+    }
+    for (const auto& group : groups_) {
+      if (auto script = group->page_script()) page.plugin_scripts.push_back(std::move(*script));
+    }
+    bridge.install(options, page);
+
+    // The fixture's records come first; the fixture's own messages (eval
+    // results) go no further.
+    auto ipc = options.custom_schemes.at("ipc");
+    options.custom_schemes["ipc"] = [&view, ipc](http::Request request, http::Responder respond) {
       view.record_ipc(request);
-      bridge::handle_ipc_request(dispatcher_, lookup, label, std::move(request), std::move(respond));
+      ipc(std::move(request), std::move(respond));
     };
-    options.web_message_handler = [this, &view, lookup, label, run_in](const std::string& source,
-                                                                       std::string message) {
+    auto handle_message = std::move(options.web_message_handler);
+    options.web_message_handler = [&view, handle_message](const std::string& source, std::string message) {
       const bool from_fixture = message.starts_with("\x01");
       view.record_message(source, message);
-      if (from_fixture) return;
-      bridge::handle_web_message(dispatcher_, lookup, label, source, message, run_in(documents_->current(label)),
-                                 queue_, documents_->current_document_check(label));
-    };
-    auto record_load = std::move(options.page_load_hook);
-    options.page_load_hook = [this, label, record_load](window::PageLoad load, const std::string& address) {
-      if (load == window::PageLoad::started) {
-        documents_->replaced(label);
-        queue_.drop_webview(label);
-      }
-      if (record_load) record_load(load, address);
+      if (!from_fixture) handle_message(source, std::move(message));
     };
     if (customize) customize(view, options);
   }, std::move(view_label));

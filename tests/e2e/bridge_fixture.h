@@ -1,23 +1,31 @@
-// The bridge installed in the engine fixture's web views as the host installs
-// it: the scripts, the ipc scheme, the web-message handler, the channel
-// fetcher and the greet handler, plus a test plugin ("plugin:test|...") whose
-// commands shape results of any size and form.
+// The bridge installed in the engine fixture's web views by the host's own
+// wiring (HostBridge) and built-in groups, with the greet handler, plus a
+// test plugin ("plugin:test|...") whose commands shape results of any size
+// and form. What the fixture supplies is what the host would: the table of
+// live web views, the script runner, the queue, the document tracker and the
+// event router.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bridge/channel.h"
 #include "bridge/dispatch.h"
 #include "bridge/document_tracker.h"
-#include "bridge/plugin.h"
-#include "commands/access/access_list.h"
-#include "engine_fixture.h"
+#include "bridge/events/event_router.h"
 #include "system/task_pool.h"
+#include "commands/access/access_list.h"
+#include "commands/groups/command_group.h"
+#include "commands/groups/resource_table.h"
+#include "engine_fixture.h"
+#include "host_bridge.h"
+#include "bridge/plugin.h"
 
 namespace corvanel::e2e {
 
@@ -47,19 +55,23 @@ class BridgeTest : public EngineTest {
   BridgeTest();
   ~BridgeTest() override;
 
-  // A view at url with the bridge installed; customize, when given, changes
-  // the options last (a theme, a scheme handler of the test's own). The
-  // label names the window and web view ("main" for the access list's
-  // grants); a fresh one when empty.
+  // A view at url with the bridge installed by the host's own wiring;
+  // customize, when given, changes the options last (a theme, a scheme
+  // handler of the test's own). The label names the window and web view
+  // ("main" for the access list's grants); a fresh one when empty.
   View& open_bridge(const std::string& url,
                     const std::function<void(View&, window::WebViewOptions&)>& customize = {},
                     std::string label = {});
 
   // Before the first page: calls are decided by the list as the host decides
-  // them, and these plugins are found after the test's own (the test keeps
-  // them alive).
+  // them (or by a decision of the test's own), these plugins are found after
+  // the test's own plugin as the application's plugins are (the test keeps
+  // them alive), and these built-in groups come after them (all of them when
+  // not set, as in the host).
   void use_access_list(const commands::AccessList& list);
+  void set_access_decision(bridge::AccessDecision decision);
   void add_plugin(Plugin& plugin);
+  void use_groups(std::vector<std::string_view> names);
 
   // Scripts the host ran in pages, in order.
   std::vector<std::string> host_scripts() const;
@@ -79,14 +91,29 @@ class BridgeTest : public EngineTest {
   bridge::ChannelDataQueue queue_;
   // Shared with the scripts posted to the loop, which may run after the test.
   std::shared_ptr<bridge::DocumentTracker> documents_ = std::make_shared<bridge::DocumentTracker>();
+  // Dispatch and window events run on the loop thread, so event scripts are
+  // handed to the engine at once, as the host does.
+  bridge::EventRouter router_{[](const std::string& label, const std::string& script) {
+    return EngineEnvironment::platform().evaluate_script(label, script);
+  }};
+  commands::ResourceTable resources_;
+  // What the built-in groups read; a test may change it before the first page.
+  std::shared_ptr<commands::GroupServices> services_;
   system::TaskPool pool_{2};
   HeldCalls held_;
 
  private:
+  HostBridge& wiring();
+  void on_window_event(const window::WindowEvent& event);
+
   std::unique_ptr<Plugin> test_plugin_;
-  std::unique_ptr<Plugin> channel_plugin_;
   std::vector<Plugin*> added_plugins_;
-  bridge::Dispatcher dispatcher_;
+  std::optional<std::vector<std::string_view>> group_names_;
+  std::vector<std::unique_ptr<Plugin>> groups_;
+  bridge::AccessDecision access_decision_;
+  std::unique_ptr<HostBridge> wiring_;
+  mutable std::mutex live_mutex_;
+  std::set<std::string> live_;  // web views not yet gone
   mutable std::mutex scripts_mutex_;
   std::vector<std::string> host_scripts_;
   std::size_t host_script_count_ = 0;

@@ -194,11 +194,19 @@ void View::record_load(window::PageLoad event, std::string url) {
 }
 
 void View::record_event(const window::WindowEvent& event) {
+  std::function<void(const window::WindowEvent&)> observer;
   {
     std::lock_guard lock(mutex_);
     events_.push_back(event);
+    observer = event_observer_;
   }
   changed_.notify_all();
+  if (observer) observer(event);
+}
+
+void View::watch_events(std::function<void(const window::WindowEvent&)> observer) {
+  std::lock_guard lock(mutex_);
+  event_observer_ = std::move(observer);
 }
 
 // ---- EngineEnvironment -------------------------------------------------------------------

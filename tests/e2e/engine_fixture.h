@@ -109,6 +109,8 @@ class View {
   void record_ipc(const http::Request& request);
   void record_load(window::PageLoad event, std::string url);
   void record_event(const window::WindowEvent& event);
+  // Also hands each window event to observer, on the loop thread.
+  void watch_events(std::function<void(const window::WindowEvent&)> observer);
 
  private:
   template <typename T, typename Match>
@@ -124,6 +126,7 @@ class View {
   std::map<std::string, std::string> results_;  // eval id -> JSON report
   std::uint64_t next_eval_ = 1;
   bool keep_records_ = true;
+  std::function<void(const window::WindowEvent&)> event_observer_;
   friend class EngineTest;
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "window/engine/engine_platform.h"
+#include "window/engine/engine_test_access.h"
 
 namespace corvanel::window::engine {
 namespace {
@@ -36,7 +37,7 @@ TEST(EngineStart, AMissingOrFailingEngineFailsTheWebViewAndLeavesNoProcess) {
       webview.label = "main";
       webview.user_data_folder = profile;
       created = platform.create_webview("main", std::move(webview));
-      process = platform.engine_process_id();
+      process = window::engine::EngineTestAccess::engine_process_id(platform);
       platform.exit(0);
     });
     EXPECT_EQ(code, 0);
@@ -63,7 +64,7 @@ TEST(EngineStart, AnInvalidProxyFailsTheWebViewBeforeAnythingStarts) {
     proxy.host = "proxy.example";
     webview.proxy = proxy;
     created = platform.create_webview("main", std::move(webview));
-    EXPECT_EQ(platform.engine_process_id(), -1);
+    EXPECT_EQ(window::engine::EngineTestAccess::engine_process_id(platform), -1);
     platform.exit(0);
   });
   ASSERT_FALSE(created.ok());

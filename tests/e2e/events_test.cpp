@@ -4,21 +4,13 @@
 // as the platform layer reports them), and documents that go away.
 #include <string>
 
-#include "bridge/dispatch.h"
 #include "bridge/events/builtin_events.h"
-#include "bridge/events/event_plugin.h"
-#include "bridge/events/event_router.h"
 #include "bridge/events/window_events.h"
-#include "bridge/ipc_scheme.h"
-#include "bridge/script_set.h"
-#include "commands/access/access_decision.h"
+#include "bridge_fixture.h"
 #include "commands/access/builtin_access_list.h"
-#include "engine_fixture.h"
 
 namespace corvanel::e2e {
 namespace {
-
-constexpr std::string_view invoke_key = "e2e-events-0123456789";
 
 // Page helpers: listen(event, target, tag) registers a handler that notes
 // each call in window.received; wait_for(n) resolves with the notes once
@@ -40,16 +32,14 @@ window.wait_for = (n) => new Promise((resolve) => {
 });
 )";
 
-class EventsTest : public EngineTest {
+class EventsTest : public BridgeTest {
  protected:
   EventsTest() {
     auto list = commands::build_builtin_access_list();
     EXPECT_TRUE(list.ok());
     if (list) access_list_ = std::move(*list);
-    dispatcher_.set_access_decision(commands::make_access_hook(access_list_));
-    dispatcher_.set_plugin_lookup([this](std::string_view name) -> Plugin* {
-      return name == plugin_.name() ? &plugin_ : nullptr;
-    });
+    use_access_list(access_list_);
+    use_groups({"event"});
   }
 
   // A page with the bridge and the helpers, in a window labelled `label`,
@@ -65,31 +55,7 @@ class EventsTest : public EngineTest {
       serve_local(path, html);
       url = "bridge://localhost" + path;
     }
-    View& view = open(
-        url,
-        [this](View& v, window::WebViewOptions& options) {
-          bridge::BridgeScriptInputs inputs;
-          const std::string sender = bridge::build_request_sender(invoke_key);
-          inputs.request_sender = sender;
-          inputs.window_label = v.label();
-          inputs.webview_label = v.label();
-          for (auto& script : bridge::build_bridge_script_set(inputs).scripts)
-            options.initialization_scripts.push_back({std::move(script), true});
-          const std::string webview = v.label();
-          const bridge::WebViewLookup lookup = [](const std::string& label_of_view) {
-            return std::optional(bridge::WebViewRef{label_of_view, label_of_view});
-          };
-          options.custom_schemes["ipc"] = [this, lookup, webview](http::Request request, http::Responder respond) {
-            bridge::handle_ipc_request(dispatcher_, lookup, webview, std::move(request), std::move(respond));
-          };
-          // As the host does: a new document leaves the old one's records behind.
-          auto record = std::move(options.page_load_hook);
-          options.page_load_hook = [this, webview, record](window::PageLoad load, const std::string& address) {
-            if (load == window::PageLoad::started) bridge::on_page_load_started(router_, webview);
-            if (record) record(load, address);
-          };
-        },
-        std::move(label));
+    View& view = open_bridge(url, {}, std::move(label));
     const std::string loaded = remote ? std::string(remote_origin) + path : std::string(local_origin) + path;
     EXPECT_TRUE(view.wait_for_load(window::PageLoad::finished, loaded));
     return view;
@@ -113,13 +79,6 @@ class EventsTest : public EngineTest {
   }
 
   commands::AccessList access_list_;
-  bridge::Dispatcher dispatcher_{std::string(invoke_key)};
-  // Dispatch and window events run on the loop thread, so scripts are handed
-  // to the engine at once, as the host does.
-  bridge::EventRouter router_{[](const std::string& label, const std::string& script) {
-    return EngineEnvironment::platform().evaluate_script(label, script);
-  }};
-  bridge::EventPlugin plugin_{router_};
 };
 
 TEST_F(EventsTest, TwoListensWithOneHandlerGiveTwoIdsAndEmitWithoutPayloadDeliversNull) {

@@ -29,6 +29,7 @@
 #include "host_builder.h"
 #include "process_memory.h"
 #include "window/engine/engine_platform.h"
+#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -155,7 +156,7 @@ TEST_F(HostFaultTest, AnEngineKilledWhileCallsArePendingEndsTheHostWithItsMessag
     if (invoke.request.command != "soak_ready" && invoke.request.command != "soak_ticks") return false;
     if (pending.size() < 2) {
       pending.push_back(invoke.responder);
-      if (pending.size() == 2) ready.set_value(platform_->engine_process_id());
+      if (pending.size() == 2) ready.set_value(window::engine::EngineTestAccess::engine_process_id(*platform_));
     }
     return true;
   });

@@ -3,16 +3,11 @@
 // once from the local page, with its answer checked, and refused to the
 // remote page by the access list.
 #include <fstream>
-#include <set>
 
-#include "bridge/ipc_scheme.h"
-#include "bridge/script_set.h"
-#include "bridge/web_message.h"
 #include "bridge_fixture.h"
 #include "commands/access/access_decision.h"
 #include "commands/access/builtin_access_list.h"
 #include "commands/groups/command_group.h"
-#include "system/known_folders.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -22,63 +17,24 @@ constexpr const char* one_pixel_png =
     "[137,80,78,71,13,10,26,10,0,0,0,13,73,72,68,82,0,0,0,1,0,0,0,1,8,2,0,0,0,144,119,83,222,0,0,0,12,73,68,65,84,"
     "120,156,99,224,18,145,3,0,0,104,0,61,84,8,163,247,0,0,0,0,73,69,78,68,174,66,96,130]";
 
-class GroupsTest : public EngineTest {
+class GroupsTest : public BridgeTest {
  protected:
-  GroupsTest() : dispatcher_(std::string(test_invoke_key)) {
-    auto services = std::make_shared<commands::GroupServices>();
-    services->platform = &platform();
-    services->resources = &resources_;
-    services->app = {"corvanel", "0.1.0", "com.corvanel.app", "0.1.0"};
-    services->webviews = [this] {
-      std::vector<bridge::WebViewRef> list;
-      for (const auto& label : open_labels_) list.push_back({label, label});
-      return list;
-    };
-    services->environment = [](std::string_view name) -> std::optional<std::string> {
+  GroupsTest() {
+    services_->environment = [](std::string_view name) -> std::optional<std::string> {
       if (name == "HOME") return "/home/tester";
       return std::nullopt;
     };
-    services->current_directory = [] { return Result<std::string>(std::string("C:\\work")); };
-    groups_.push_back(commands::make_path_group(services, bridge::path_plugin_script()));
-    groups_.push_back(commands::make_window_group(services, bridge::drag_region_plugin_script()));
-    groups_.push_back(commands::make_webview_group(services));
-    groups_.push_back(commands::make_app_group(services));
-    groups_.push_back(commands::make_resources_group(services));
-    groups_.push_back(commands::make_image_group(services));
-    groups_.push_back(commands::make_menu_group());
+    services_->current_directory = [] { return Result<std::string>(std::string("C:\\work")); };
     // Every test view stands for the main window: the list judges the
     // origin, the groups read the engine's window of the view.
-    auto hook = commands::make_access_hook(list_);
-    dispatcher_.set_access_decision([hook](std::string_view command, const std::string&, const std::string&,
-                                           const Url& url) { return hook(command, "main", "main", url); });
-    dispatcher_.set_plugin_lookup([this](std::string_view name) -> Plugin* {
-      for (const auto& group : groups_) {
-        if (group->name() == name) return group.get();
-      }
-      return nullptr;
+    set_access_decision([hook = commands::make_access_hook(list_)](std::string_view command, const std::string&,
+                                                                   const std::string&, const Url& url) {
+      return hook(command, "main", "main", url);
     });
   }
 
   View& open_page(const std::string& url) {
-    View& view = open(url, [this](View& v, window::WebViewOptions& options) {
-      const std::string sender = bridge::build_request_sender(test_invoke_key);
-      bridge::BridgeScriptInputs inputs;
-      inputs.request_sender = sender;
-      inputs.window_label = v.label();
-      inputs.webview_label = v.label();
-      inputs.plugin_scripts = {bridge::path_plugin_script(), bridge::drag_region_plugin_script()};
-      for (auto& script : bridge::build_bridge_script_set(inputs).scripts) {
-        options.initialization_scripts.push_back({std::move(script), true});
-      }
-      const std::string label = v.label();
-      const bridge::WebViewLookup lookup = [label](const std::string&) {
-        return std::optional(bridge::WebViewRef{label, label});
-      };
-      options.custom_schemes["ipc"] = [this, lookup, label](http::Request request, http::Responder respond) {
-        bridge::handle_ipc_request(dispatcher_, lookup, label, std::move(request), std::move(respond));
-      };
-      open_labels_.insert(label);
-    });
+    View& view = open_bridge(url);
     const std::string loaded =
         url.starts_with("bridge://localhost") ? std::string(local_origin) + url.substr(18) : url;
     EXPECT_TRUE(view.wait_for_load(window::PageLoad::finished, loaded));
@@ -97,10 +53,6 @@ class GroupsTest : public EngineTest {
   }
 
   commands::AccessList list_ = commands::build_builtin_access_list().value();
-  commands::ResourceTable resources_;
-  std::set<std::string> open_labels_;
-  std::vector<std::unique_ptr<Plugin>> groups_;
-  bridge::Dispatcher dispatcher_;
 };
 
 TEST_F(GroupsTest, AppAndPathCommandsAnswerTheLocalPage) {
@@ -137,7 +89,7 @@ TEST_F(GroupsTest, AppAndPathCommandsAnswerTheLocalPage) {
 
 TEST_F(GroupsTest, WindowAndWebViewCommandsReadTheEngineWindow) {
   View& view = open_local();
-  view.eval("document.title = 'Groups'");
+  ASSERT_TRUE(view.eval("document.title = 'Groups'").ok());
   EXPECT_EQ(invoke(view, "plugin:window|title"), R"("Groups")");
   EXPECT_EQ(invoke(view, "plugin:window|get_all_windows"), "[\"" + view.label() + "\"]");
   EXPECT_EQ(json::parse(invoke(view, "plugin:window|scale_factor"))->as_number().as_double(), 1.0);

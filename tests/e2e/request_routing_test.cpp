@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(EngineTest, RequestsHeldForAPageThatLeftAreForgotten) {
 
   auto held = [&] {
     std::size_t count = 0;
-    on_loop([&] { count = platform().held_request_count(); });
+    on_loop([&] { count = window::engine::EngineTestAccess::held_request_count(platform()); });
     return count;
   };
   auto deadline = std::chrono::steady_clock::now() + 10s;

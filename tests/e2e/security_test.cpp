@@ -23,7 +23,7 @@
 #include "commands/access/access_decision.h"
 #include "commands/access/builtin_access_list.h"
 #include "commands/opener/opener_plugin.h"
-#include "commands/opener/recording_shell.h"
+#include "helpers/recording_shell.h"
 #include "content/asset_scheme.h"
 #include "content/builtin_assets.h"
 #include "hostile_values.h"
@@ -36,7 +36,6 @@ class SecurityTest : public BridgeTest {
   SecurityTest() {
     opener_.use_access_list(list_);
     use_access_list(list_);
-    add_plugin(events_);
     add_plugin(opener_);
   }
 
@@ -339,10 +338,6 @@ class SecurityTest : public BridgeTest {
  protected:
   commands::AccessList list_ = commands::build_builtin_access_list().value();
   std::shared_ptr<commands::RecordingShell> shell_ = std::make_shared<commands::RecordingShell>();
-  bridge::EventRouter router_{[](const std::string& label, const std::string& script) {
-    return EngineEnvironment::platform().evaluate_script(label, script);
-  }};
-  bridge::EventPlugin events_{router_};
   commands::OpenerPlugin opener_{shell_, [](std::function<void()> task) { task(); }};
 };
 

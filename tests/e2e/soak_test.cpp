@@ -6,6 +6,7 @@
 
 #include "bridge_fixture.h"
 #include "process_memory.h"
+#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -46,7 +47,7 @@ class SoakTest : public BridgeTest {
 
   std::size_t held_requests() {
     std::size_t count = 0;
-    on_loop([&] { count = platform().held_request_count(); });
+    on_loop([&] { count = window::engine::EngineTestAccess::held_request_count(platform()); });
     return count;
   }
 };

@@ -12,6 +12,7 @@
 #include "content/builtin_assets.h"
 #include "png_pixels.h"
 #include "window/engine/base64.h"
+#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -150,7 +151,7 @@ Result<std::string> page_command(View& view, const std::string& method, const st
   auto promise = std::make_shared<std::promise<Result<std::string>>>();
   auto future = promise->get_future();
   EngineEnvironment::on_loop([&] {
-    EngineEnvironment::platform().send_page_command(view.label(), method, params,
+    window::engine::EngineTestAccess::send_page_command(EngineEnvironment::platform(), view.label(), method, params,
                                                     [promise](Result<std::string> result) {
                                                       promise->set_value(std::move(result));
                                                     });

@@ -3,8 +3,11 @@
 // must be dropped without harm.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +63,44 @@ TEST(DevToolsPipe, SplitsMessagesAtNulWhateverTheReads) {
     auto messages = read_through_pipe(c.writes);
     ASSERT_EQ(messages.size(), c.expected.size()) << c.name;
     for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_TRUE(messages[i] == c.expected[i]) << c.name << " #" << i;
+  }
+}
+
+// With SIGPIPE at its default action, a write to a pipe whose reader has
+// gone would end the test process; it must fail instead, and leave the
+// thread's signal mask and pending signals as they were.
+TEST(DevToolsPipe, AWriteToAGoneReaderFailsWithoutASignalLeftBehind) {
+  signal(SIGPIPE, SIG_DFL);
+  struct Case {
+    const char* name;
+    bool already_pending;  // blocked and pending before the write: the caller's own
+  };
+  for (const Case& c : {Case{"nothing pending", false}, Case{"one pending already", true}}) {
+    sigset_t pipe_only, before, after, pending;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    if (c.already_pending) {
+      pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+      pthread_kill(pthread_self(), SIGPIPE);
+    }
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    DevToolsPipeWriter writer(fds[1]);
+    auto written = writer.write(std::string_view("{}\0", 3));
+    ASSERT_FALSE(written.ok()) << c.name;
+    EXPECT_NE(written.error().message.find("the engine has gone"), std::string::npos) << c.name;
+    writer.close();
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_EQ(sigismember(&after, SIGPIPE), sigismember(&before, SIGPIPE)) << c.name;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE) == 1, c.already_pending) << c.name;
+    if (c.already_pending) {
+      const timespec no_wait{0, 0};
+      EXPECT_EQ(sigtimedwait(&pipe_only, nullptr, &no_wait), SIGPIPE);
+      pthread_sigmask(SIG_UNBLOCK, &pipe_only, nullptr);
+    }
   }
 }
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "bridge/channel.h"
+#include "bridge/events/event_router.h"
+#include "builtin_groups.h"
 #include "commands/groups/command_group.h"
 #include "window/fake/recording_platform.h"
 
@@ -123,6 +126,33 @@ TEST_F(GroupsOnRecordingPlatform, MenusAnswerTheirErrorAndImagesNeedTheirOwnIds)
   EXPECT_EQ(call(*images, "from_bytes", json::Object{{"bytes", "iVBOR"}}).text(),
             "error: \"invalid args `bytes` for command `from_bytes`: invalid type: string \\\"iVBOR\\\", expected a "
             "sequence of bytes\"");
+}
+
+TEST_F(GroupsOnRecordingPlatform, GroupsAreMadeByNameInTheOrderAskedAndAnUnknownNameIsAnError) {
+  bridge::ChannelDataQueue queue;
+  bridge::EventRouter events([](const std::string&, const std::string&) { return Result<void>(); });
+  const BuiltinGroupInputs inputs{services_, events, queue};
+
+  auto all = make_builtin_groups(builtin_group_names(), inputs);
+  ASSERT_TRUE(all.ok()) << all.error().message;
+  std::vector<std::string_view> names;
+  for (const auto& group : *all) names.push_back(group->name());
+  EXPECT_EQ(names, (std::vector<std::string_view>{"path", "event", "window", "webview", "app", "resources", "image",
+                                                  "menu", "__BRIDGE_CHANNEL__"}));
+
+  const std::string_view some[] = {"menu", "path"};
+  auto chosen = make_builtin_groups(some, inputs);
+  ASSERT_TRUE(chosen.ok());
+  ASSERT_EQ(chosen->size(), 2u);
+  EXPECT_EQ((*chosen)[0]->name(), "menu");
+  EXPECT_EQ((*chosen)[1]->name(), "path");
+
+  for (const std::string_view name : {"tray", "Path", ""}) {
+    const std::string_view wanted[] = {"path", name};
+    auto made = make_builtin_groups(wanted, inputs);
+    ASSERT_FALSE(made.ok()) << name;
+    EXPECT_EQ(made.error().message, "unknown built-in command group `" + std::string(name) + "`");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "bridge/channel.h"
 #include "bridge/channel_plugin.h"
+#include "helpers/channel_test_access.h"
 
 namespace corvanel::bridge {
 namespace {
@@ -36,9 +37,9 @@ TEST(ChannelDataQueue, DroppingAWebViewLeavesTheOthers) {
 
 TEST(ChannelDataQueue, WrappedCounterSkipsIdsStillWaiting) {
   ChannelDataQueue queue;
-  queue.set_next_id(0);
+  ChannelDataQueueTestAccess::set_next_id(queue, 0);
   queue.push(JsonText{"kept"}, "main");  // id 0 stays unfetched
-  queue.set_next_id(4294967295u);
+  ChannelDataQueueTestAccess::set_next_id(queue, 4294967295u);
   EXPECT_EQ(queue.push(JsonText{"last"}, "main"), 4294967295u);
   EXPECT_EQ(queue.push(JsonText{"wrapped"}, "main"), 1u);
   EXPECT_EQ(std::get<JsonText>(*queue.take(0, "main")).text, "kept");

@@ -9,6 +9,7 @@
 #include "bridge/script_set.h"
 #include "commands/app_command_handler.h"
 #include "host.h"
+#include "helpers/host_test_access.h"
 #include "window/fake/recording_platform.h"
 
 namespace corvanel {
@@ -126,7 +127,6 @@ TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
     context.config.windows = {main};
     window::RecordingPlatform platform;
     platform.keep_running_until_exit(true);
-    const auto queued_before = bridge::process_channel_data_queue().size();
     platform.post([&] {
       const window::WebViewOptions* options = platform.webview_options("main");
       ASSERT_NE(options, nullptr);
@@ -149,8 +149,7 @@ TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
     const auto scripts = platform.scripts_for("main");
     const bool answered = std::string(c.name) == "nothing happens";
     EXPECT_EQ(scripts.size(), answered ? 2u : 0u);
-    EXPECT_EQ(bridge::process_channel_data_queue().size() - queued_before, answered ? 1u : 0u);
-    bridge::process_channel_data_queue().drop_webview("main");
+    EXPECT_EQ(HostTestAccess::channel_data(host).size(), answered ? 1u : 0u);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "builtin_groups.h"
 #include "startup.h"
 #include "support/current_thread.h"
 #include "window/fake/recording_platform.h"
@@ -78,7 +79,7 @@ TEST(Host, InitialisesApplicationPluginsThenBuiltinGroupsInOrder) {
   ASSERT_TRUE(host.run().ok());
 
   std::vector<std::string> expected = {"opener"};
-  for (const auto& name : Host::builtin_group_names()) expected.push_back(name);
+  for (const auto name : builtin_group_names()) expected.emplace_back(name);
   EXPECT_EQ(names_of(host.plugins()), expected);
   EXPECT_EQ(initialized, (std::vector<std::string>{"opener:null"}));
 }

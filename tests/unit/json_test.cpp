@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json_writer.h"
+
+#include <limits>
 #include <string>
 
 namespace corvanel::json {
@@ -23,6 +26,53 @@ TEST(JsonWrite, EscapesAsTheBridgeExpects) {
       {"</script>", R"("</script>")"},
   };
   for (const auto& c : cases) EXPECT_EQ(quote(c.input), c.expected) << c.input;
+}
+
+// The writer's text for each form of nesting and value, read back by the
+// parser as the value meant.
+TEST(JsonWriter, PlacesCommasAndEscapesAsWriteDoes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  auto made = [](auto build) {
+    Writer writer;
+    build(writer);
+    return std::move(writer).take();
+  };
+  const Case cases[] = {
+      {"empty object", made([](Writer& w) { w.begin_object().end_object(); }), "{}"},
+      {"empty array", made([](Writer& w) { w.begin_array().end_array(); }), "[]"},
+      {"members of each kind",
+       made([](Writer& w) {
+         w.begin_object().key("s").value("a\"\n\x01").key("t").value(true).key("f").value(false);
+         w.key("i").value(-7).key("u").value(std::uint32_t{4294967295u}).key("d").value(0.5).end_object();
+       }),
+       R"({"s":"a\"\n\u0001","t":true,"f":false,"i":-7,"u":4294967295,"d":0.5})"},
+      {"nested objects and arrays",
+       made([](Writer& w) {
+         w.begin_object().key("a").begin_array().begin_object().key("x").value(1).end_object();
+         w.begin_object().end_object().value("y").begin_array().end_array().end_array();
+         w.key("b").begin_object().key("c").begin_array().value(1).value(2).end_array().end_object().end_object();
+       }),
+       R"({"a":[{"x":1},{},"y",[]],"b":{"c":[1,2]}})"},
+      {"a value and an unescaped string",
+       made([](Writer& w) {
+         w.begin_array().value(Value(Array{Value(nullptr), Value("q")}));
+         w.unescaped_string([](std::string& out) { out += "QUJD"; }).end_array();
+       }),
+       R"([[null,"q"],"QUJD"])"},
+      {"a text written elsewhere",
+       made([](Writer& w) { w.begin_object().key("id").value(1).key("params").raw_value(R"({"a":[]})").end_object(); }),
+       R"({"id":1,"params":{"a":[]}})"},
+      {"a key that needs escapes", object_of("k\"</script>", "v"), R"({"k\"</script>":"v"})"},
+      {"not a number", object_of("n", std::numeric_limits<double>::quiet_NaN()), R"({"n":null})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text, c.expected) << c.name;
+    EXPECT_TRUE(parse(c.text).ok()) << c.name;
+  }
 }
 
 TEST(JsonParse, KeepsOrderDuplicatesAndNumberKinds) {

@@ -8,7 +8,7 @@
 #include "commands/access/builtin_access_list.h"
 #include "commands/opener/link_click_script.h"
 #include "commands/opener/opener_scope.h"
-#include "commands/opener/recording_shell.h"
+#include "helpers/recording_shell.h"
 
 namespace corvanel::commands {
 namespace {

@@ -66,18 +66,19 @@ TEST(WebMessage, RefusesMalformedMessages) {
 
 TEST(WebMessage, MalformedMessageGivesOnlyAConsoleErrorInThePage) {
   Dispatcher dispatcher("k");
+  ChannelDataQueue queue;
   std::vector<std::string> scripts;
   const ScriptRunner run = [&](std::string script) { scripts.push_back(std::move(script)); };
   const WebViewLookup lookup = [](const std::string& label) { return std::optional(WebViewRef{"main", label}); };
   handle_web_message(dispatcher, lookup, "main", "http://bridge.localhost/",
                      R"({"cmd":"a","callback":1,"error":2,"payload":{},"options":{"headers":{"x\"</script>":"v"}},"__BRIDGE_INVOKE_KEY__":"k"})",
-                     run);
+                     run, queue);
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_EQ(scripts[0], R"(console.error("invalid header `x\"</script>` `v`"))");
 
   scripts.clear();
   const WebViewLookup none = [](const std::string&) -> std::optional<WebViewRef> { return std::nullopt; };
-  handle_web_message(dispatcher, none, "main", "http://bridge.localhost/", "{", run);
+  handle_web_message(dispatcher, none, "main", "http://bridge.localhost/", "{", run, queue);
   EXPECT_TRUE(scripts.empty());
 }
 

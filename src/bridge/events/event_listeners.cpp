@@ -21,7 +21,7 @@ bool EmitFilter::passes(const EventAddress& listener) const {
 }
 
 void EventListeners::add(EventListenerRecord record) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto& by_event = records_[record.webview_label];
   auto found = by_event.find(record.event);
   if (found == by_event.end()) found = by_event.emplace(record.event, std::vector<EventListenerRecord>{}).first;
@@ -29,7 +29,7 @@ void EventListeners::add(EventListenerRecord record) {
 }
 
 bool EventListeners::remove(std::string_view webview_label, std::string_view event, std::uint32_t id) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto webview = records_.find(webview_label);
   if (webview == records_.end()) return false;
   auto entry = webview->second.find(event);
@@ -42,7 +42,7 @@ bool EventListeners::remove(std::string_view webview_label, std::string_view eve
 
 std::vector<EventDelivery> EventListeners::deliveries(std::string_view event, const EmitFilter& filter) const {
   std::vector<EventDelivery> result;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   for (const auto& [webview_label, by_event] : records_) {
     auto entry = by_event.find(event);
     if (entry == by_event.end()) continue;
@@ -56,14 +56,14 @@ std::vector<EventDelivery> EventListeners::deliveries(std::string_view event, co
 }
 
 bool EventListeners::has_event(std::string_view event) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   for (const auto& [webview_label, by_event] : records_)
     if (by_event.contains(event)) return true;
   return false;
 }
 
 bool EventListeners::holds_window_open(std::string_view window_label) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   for (const auto& [webview_label, by_event] : records_) {
     auto entry = by_event.find(builtin_event::close_requested);
     if (entry == by_event.end()) continue;
@@ -78,7 +78,7 @@ bool EventListeners::holds_window_open(std::string_view window_label) const {
 }
 
 std::size_t EventListeners::drop_webview(std::string_view webview_label) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto webview = records_.find(webview_label);
   if (webview == records_.end()) return 0;
   std::size_t count = 0;
@@ -88,7 +88,7 @@ std::size_t EventListeners::drop_webview(std::string_view webview_label) {
 }
 
 std::size_t EventListeners::drop_window(std::string_view window_label) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::size_t count = 0;
   for (auto webview = records_.begin(); webview != records_.end();) {
     for (auto entry = webview->second.begin(); entry != webview->second.end();) {
@@ -102,7 +102,7 @@ std::size_t EventListeners::drop_window(std::string_view window_label) {
 }
 
 std::size_t EventListeners::size() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::size_t count = 0;
   for (const auto& [label, by_event] : records_)
     for (const auto& [event, records] : by_event) count += records.size();

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bridge/events/event_address.h"
+#include "common/mutex.h"
 
 namespace corvanel::bridge {
 
@@ -78,8 +78,8 @@ class EventListeners {
  private:
   using ByEvent = std::map<std::string, std::vector<EventListenerRecord>, std::less<>>;
 
-  mutable std::mutex mutex_;
-  std::map<std::string, ByEvent, std::less<>> records_;
+  mutable Mutex mutex_;
+  std::map<std::string, ByEvent, std::less<>> records_ GUARDED_BY(mutex_);
 };
 
 }  // namespace corvanel::bridge

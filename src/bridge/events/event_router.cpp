@@ -30,7 +30,7 @@ Result<void> EventRouter::unlisten(const std::string& webview_label, std::string
 std::uint32_t EventRouter::listen_host(std::string event, EventAddress target, HostEventHandler handler) {
   const std::uint32_t id = next_listener_id();
   {
-    std::lock_guard lock(host_mutex_);
+    MutexLock lock(host_mutex_);
     host_listeners_[std::move(event)].push_back(
         {id, std::move(target), std::make_shared<const HostEventHandler>(std::move(handler))});
   }
@@ -40,7 +40,7 @@ std::uint32_t EventRouter::listen_host(std::string event, EventAddress target, H
 
 void EventRouter::unlisten_host(std::uint32_t id) {
   {
-    std::lock_guard lock(host_mutex_);
+    MutexLock lock(host_mutex_);
     auto entry = host_listeners_.begin();
     for (; entry != host_listeners_.end(); ++entry) {
       if (std::erase_if(entry->second, [&](const HostListener& l) { return l.id == id; }) > 0) break;
@@ -52,13 +52,13 @@ void EventRouter::unlisten_host(std::uint32_t id) {
 }
 
 bool EventRouter::host_listens(std::string_view event) {
-  std::lock_guard lock(host_mutex_);
+  MutexLock lock(host_mutex_);
   return host_listeners_.contains(event);
 }
 
 void EventRouter::watch_interest(std::vector<std::string> events, std::function<void(bool listened)> on_change) {
   {
-    std::lock_guard lock(interest_mutex_);
+    MutexLock lock(interest_mutex_);
     watched_events_ = std::move(events);
     on_interest_change_ = std::move(on_change);
     interested_ = false;
@@ -69,7 +69,7 @@ void EventRouter::watch_interest(std::vector<std::string> events, std::function<
 void EventRouter::interest_may_have_changed() {
   // Held across the callback so that two threads cannot report their
   // answers in the wrong order.
-  std::lock_guard lock(interest_mutex_);
+  MutexLock lock(interest_mutex_);
   if (!on_interest_change_) return;
   bool interested = false;
   for (const auto& event : watched_events_) {
@@ -100,7 +100,7 @@ void EventRouter::serve_host_listeners(std::string_view event, std::string_view 
                                        const EmitFilter& filter) {
   std::vector<std::pair<std::uint32_t, std::shared_ptr<const HostEventHandler>>> reached;
   {
-    std::lock_guard lock(host_mutex_);
+    MutexLock lock(host_mutex_);
     auto entry = host_listeners_.find(event);
     if (entry == host_listeners_.end()) return;
     for (const auto& listener : entry->second)

@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "bridge/events/event_listeners.h"
 #include "bridge/invoke.h"
 #include "common/json.h"
+#include "common/mutex.h"
 #include "common/result.h"
 
 namespace corvanel::bridge {
@@ -93,13 +93,13 @@ class EventRouter {
   WebViewScriptRunner run_script_;
   EventListeners records_;
 
-  std::mutex host_mutex_;
-  std::map<std::string, std::vector<HostListener>, std::less<>> host_listeners_;
+  Mutex host_mutex_;
+  std::map<std::string, std::vector<HostListener>, std::less<>> host_listeners_ GUARDED_BY(host_mutex_);
 
-  std::mutex interest_mutex_;
-  std::vector<std::string> watched_events_;
-  std::function<void(bool)> on_interest_change_;
-  bool interested_ = false;
+  Mutex interest_mutex_;
+  std::vector<std::string> watched_events_ GUARDED_BY(interest_mutex_);
+  std::function<void(bool)> on_interest_change_ GUARDED_BY(interest_mutex_);
+  bool interested_ GUARDED_BY(interest_mutex_) = false;
 };
 
 }  // namespace corvanel::bridge

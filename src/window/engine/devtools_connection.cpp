@@ -1,6 +1,6 @@
 #include "window/engine/devtools_connection.h"
 
-#include "common/json.h"
+#include "common/json_writer.h"
 #include "common/log.h"
 
 namespace corvanel::window::engine {
@@ -21,19 +21,11 @@ void DevToolsConnection::send(std::string_view session, std::string_view method,
 void DevToolsConnection::send_prepared(std::string_view session, std::string_view method, std::string params,
                                        ReplyCallback callback) {
   auto id = next_id_++;
-  std::string message;
-  message.reserve(params.size() + method.size() + session.size() + 64);
-  message += "{\"id\":";
-  message += std::to_string(id);
-  message += ",\"method\":";
-  json::quote_to(message, method);
-  if (!session.empty()) {
-    message += ",\"sessionId\":";
-    json::quote_to(message, session);
-  }
-  message += ",\"params\":";
-  message += params;
-  message += '}';
+  json::Writer envelope(params.size() + method.size() + session.size() + 64);
+  envelope.begin_object().key("id").value(id).key("method").value(method);
+  if (!session.empty()) envelope.key("sessionId").value(session);
+  envelope.key("params").raw_value(params).end_object();
+  std::string message = std::move(envelope).take();
   message.push_back('\0');
   params.clear();
   params.shrink_to_fit();

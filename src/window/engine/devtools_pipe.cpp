@@ -8,6 +8,8 @@
 
 #include <simdjson.h>
 
+#include "window/engine/sigpipe_guard.h"
+
 namespace corvanel::window::engine {
 namespace {
 
@@ -70,14 +72,18 @@ void DevToolsPipeReader::read_all(int fd, const MessageHandler& on_message) {
 
 Result<void> DevToolsPipeWriter::write(std::string_view message) {
   std::lock_guard lock(mutex_);
+  // A write to an engine that has just died must fail, not end the host.
+  SigpipeGuard guard;
   const char* data = message.data();
   std::size_t left = message.size();
   while (left > 0) {
     if (fd_ < 0) return make_error("the engine has gone");
     ssize_t written = ::write(fd_, data, left);
     if (written < 0) {
-      if (errno == EINTR) continue;
-      return make_error(std::string("the engine has gone: ") + std::strerror(errno));
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error == EPIPE) guard.consume_raised();
+      return make_error(std::string("the engine has gone: ") + std::strerror(error));
     }
     data += written;
     left -= static_cast<std::size_t>(written);

@@ -33,18 +33,9 @@ class EnginePlatform : public Platform {
   void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) override;
   void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
 
-  // For tests and benchmarks, on the loop thread.
-  // Requests paused for a handler whose answer has not been applied yet.
-  std::size_t held_request_count() const;
-  // The engine's process id, or -1 when none runs.
-  long engine_process_id() const;
-  // Sends a protocol command to the web view's page (screenshots, trusted
-  // key presses); done gets the result object as JSON text, on the loop
-  // thread.
-  void send_page_command(const std::string& webview_label, const std::string& method, const std::string& params,
-                         std::function<void(Result<std::string>)> done);
-
  private:
+  // Tests read the layer's state through it (engine_test_access.h).
+  friend struct EngineTestAccess;
   class Impl;
   std::unique_ptr<Impl> impl_;
 };

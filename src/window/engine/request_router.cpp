@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "common/json.h"
+#include "common/json_writer.h"
 #include "common/log.h"
 #include "window/custom_scheme_url.h"
 #include "window/engine/base64.h"
@@ -24,15 +25,10 @@ std::string_view string_or(Element element, std::string_view key, std::string_vi
   return value;
 }
 
-void append_pattern(std::string& out, std::string_view url_pattern, std::string_view resource_type = {}) {
-  if (out.back() != '[') out += ',';
-  out += "{\"urlPattern\":";
-  json::quote_to(out, url_pattern);
-  if (!resource_type.empty()) {
-    out += ",\"resourceType\":";
-    json::quote_to(out, resource_type);
-  }
-  out += ",\"requestStage\":\"Request\"}";
+void append_pattern(json::Writer& out, std::string_view url_pattern, std::string_view resource_type = {}) {
+  out.begin_object().key("urlPattern").value(url_pattern);
+  if (!resource_type.empty()) out.key("resourceType").value(resource_type);
+  out.key("requestStage").value("Request").end_object();
 }
 
 }  // namespace
@@ -42,7 +38,8 @@ RequestRouter::RequestRouter(DevToolsConnection& connection, std::shared_ptr<Loo
     : connection_(connection), loop_(std::move(loop)), intercepted_origins_(intercepted_origins) {}
 
 std::string RequestRouter::fetch_patterns(const std::vector<const WebViewOptions*>& webviews) const {
-  std::string out = "{\"patterns\":[";
+  json::Writer out;
+  out.begin_object().key("patterns").begin_array();
   std::vector<std::string> seen;
   auto add_once = [&](std::string pattern) {
     for (const auto& known : seen) {
@@ -59,8 +56,8 @@ std::string RequestRouter::fetch_patterns(const std::vector<const WebViewOptions
   for (const auto& [origin, handler] : intercepted_origins_) add_once(origin + "/*");
   // Every document, so that the navigation hook is asked before it loads.
   append_pattern(out, "*", "Document");
-  out += "]}";
-  return out;
+  out.end_array().end_object();
+  return std::move(out).take();
 }
 
 Result<http::Request> RequestRouter::convert(Element request) {
@@ -202,32 +199,19 @@ void RequestRouter::answer(const std::string& request_id, http::Response respons
 }
 
 void RequestRouter::fulfill(const std::string& request_id, const http::Response& response) {
-  std::string params;
-  params.reserve(256 + response.body.size() / 3 * 4 + 4);
-  params += "{\"requestId\":";
-  json::quote_to(params, request_id);
-  params += ",\"responseCode\":" + std::to_string(response.status);
-  params += ",\"responsePhrase\":";
-  json::quote_to(params, http::reason_phrase(response.status));
-  params += ",\"responseHeaders\":[";
-  bool first = true;
+  json::Writer params(256 + response.body.size() / 3 * 4 + 4);
+  params.begin_object().key("requestId").value(request_id).key("responseCode").value(response.status);
+  params.key("responsePhrase").value(http::reason_phrase(response.status));
+  params.key("responseHeaders").begin_array();
   for (const auto& [name, value] : response.headers.entries()) {
-    if (!first) params += ',';
-    first = false;
-    params += "{\"name\":";
-    json::quote_to(params, name);
-    params += ",\"value\":";
-    json::quote_to(params, value);
-    params += '}';
+    params.begin_object().key("name").value(name).key("value").value(value).end_object();
   }
-  params += ']';
+  params.end_array();
   if (!response.body.empty()) {
-    params += ",\"body\":\"";
-    append_base64(params, response.body);
-    params += '"';
+    params.key("body").unescaped_string([&](std::string& out) { append_base64(out, response.body); });
   }
-  params += '}';
-  connection_.send_prepared("", "Fetch.fulfillRequest", std::move(params), [this, request_id](const Reply& reply) {
+  params.end_object();
+  connection_.send_prepared("", "Fetch.fulfillRequest", std::move(params).take(), [this, request_id](const Reply& reply) {
     // A header the engine will not take would leave the page waiting for
     // ever; the request fails instead.
     if (!reply.ok() && reply.error.find("Invalid InterceptionId") == std::string::npos) {
@@ -238,19 +222,13 @@ void RequestRouter::fulfill(const std::string& request_id, const http::Response&
 }
 
 void RequestRouter::fail(const std::string& request_id, std::string_view reason) {
-  std::string params = "{\"requestId\":";
-  json::quote_to(params, request_id);
-  params += ",\"errorReason\":";
-  json::quote_to(params, reason);
-  params += '}';
-  connection_.send("", "Fetch.failRequest", params, [](const Reply&) {});
+  json::Writer params;
+  params.begin_object().key("requestId").value(request_id).key("errorReason").value(reason).end_object();
+  connection_.send("", "Fetch.failRequest", std::move(params).take(), [](const Reply&) {});
 }
 
 void RequestRouter::proceed(const std::string& request_id) {
-  std::string params = "{\"requestId\":";
-  json::quote_to(params, request_id);
-  params += '}';
-  connection_.send("", "Fetch.continueRequest", params, [](const Reply&) {});
+  connection_.send("", "Fetch.continueRequest", json::object_of("requestId", request_id), [](const Reply&) {});
 }
 
 void RequestRouter::forget_frame(std::string_view frame_id) {

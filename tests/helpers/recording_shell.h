@@ -1,4 +1,5 @@
-// A shell that records what it was asked to do and opens nothing; for tests.
+// A shell that records what it was asked to do and opens nothing: the
+// opener's tests, unit and end-to-end, see its calls instead of a desktop.
 #pragma once
 
 #include <map>

@@ -1,0 +1,186 @@
+// The engine layer's private implementation, shared by its rooms and seen by
+// nothing outside this folder:
+//   engine_platform.cpp   the façade, the window table and its lookups
+//   engine_process.cpp    starting, calling and ending the engine process
+//   webview_setup.cpp     a web view's page, scripts, settings and placement
+//   protocol_events.cpp   what the engine reports, by method name
+//   window_readings.cpp   the window, monitor and web-view queries
+//   bounds_poller.cpp     polling the window's bounds for move and resize
+//   engine_test_access.cpp  what tests read (engine_test_access.h)
+// Everything here runs on the loop thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "window/engine/chromium_process.h"
+#include "window/engine/devtools_connection.h"
+#include "window/engine/devtools_pipe.h"
+#include "window/engine/engine_platform.h"
+#include "window/engine/event_loop.h"
+#include "window/engine/loop_handle.h"
+#include "window/engine/request_router.h"
+#include "window/engine/target_registry.h"
+
+namespace corvanel::window::engine {
+
+// Every page and frame is held before its first script until it is set up.
+inline constexpr std::string_view auto_attach_params =
+    R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})";
+
+// A member of a protocol object as a string; empty when absent or not one.
+std::string_view string_at(Element element, std::string_view key);
+WindowEvent window_event(WindowEvent::Kind kind, std::string window_label);
+
+// A window's outer rectangle as the engine reports it.
+struct Bounds {
+  std::int64_t left = 0, top = 0, width = 0, height = 0;
+};
+
+class EnginePlatform::Impl {
+ public:
+  explicit Impl(EngineOptions options);
+  ~Impl();
+
+  // ---- the façade's operations (engine_platform.cpp, window_readings.cpp)
+  int run(std::function<void()> on_ready);
+  void exit(int code) { loop_.request_exit(code); }
+  void post(std::function<void()> task) { loop_handle_->post(std::move(task)); }
+  void set_handlers(WindowEventHandlers handlers) { handlers_ = std::move(handlers); }
+  Result<void> create_window(const WindowConfig& config);
+  Result<void> create_webview(const std::string& window_label, WebViewOptions options);
+  void destroy_window(const std::string& label);
+  void set_bounds_events_wanted(const std::string& label, bool wanted);
+  Result<void> evaluate_script(const std::string& webview_label, const std::string& script);
+  void query_window(const std::string& label, QueryReply<WindowState> done);
+  void query_monitors(const std::string& label, QueryReply<MonitorList> done);
+  void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done);
+  void toggle_maximize(const std::string& label, QueryReply<void> done);
+
+  // ---- what tests read (engine_test_access.cpp)
+  std::size_t held_request_count() const { return router_ ? router_->held_count() : 0; }
+  long engine_process_id() const { return process_ ? static_cast<long>(process_->pid()) : -1; }
+  void send_page_command(const std::string& webview_label, const std::string& method, const std::string& params,
+                         std::function<void(Result<std::string>)> done);
+
+ private:
+  struct Window {
+    WindowConfig config;
+    std::string webview_label;
+    std::optional<WebViewOptions> options;
+    std::string target_id;
+    std::string session_id;
+    bool webview_closed = false;
+    // Loads are reported from the first navigation on, not for the neutral
+    // page the window opened on.
+    bool navigated = false;
+    std::optional<std::int64_t> browser_window_id;
+    bool bounds_wanted = false;
+    std::uint64_t bounds_timer = 0;
+    bool bounds_in_flight = false;
+    std::optional<Bounds> last_bounds;
+  };
+
+  // What a page tells of its window and screen, in CSS pixels.
+  struct PageReading {
+    double inner_width = 0, inner_height = 0, scale = 1;
+    bool focused = false;
+    std::string title;
+    double screen_left = 0, screen_top = 0, screen_width = 0, screen_height = 0;
+    double avail_left = 0, avail_top = 0, avail_width = 0, avail_height = 0;
+  };
+  struct BrowserBounds {
+    std::int64_t window_id = 0;
+    Bounds bounds;
+    std::string state;  // "normal", "minimized", "maximized", "fullscreen"
+  };
+
+  // ---- lookups (engine_platform.cpp)
+  void report(const WindowEvent& event);
+  Window* find_window(const std::string& label);
+  Window* window_of_webview(const std::string& webview_label);
+  const WebViewOptions* options_of(const std::string& webview_label);
+  // The window whose web view's main page this session is.
+  Window* main_window_of_session(std::string_view session);
+  std::optional<WebViewRoute> route_of_frame(std::string_view frame_id);
+  // The app window's page: the only page the engine opens by itself, set up
+  // and not yet given to a web view.
+  std::optional<std::string> initial_page_session();
+
+  // ---- the engine process (engine_process.cpp)
+  Result<void> start_engine(const WebViewOptions& options, const WindowConfig& config);
+  // Closes the pipe (the engine leaves by itself) and reaps the process.
+  std::string stop_engine_process();
+  void shut_down_engine();
+  void on_engine_end();
+  // Sends a command and runs the loop until its reply or the deadline.
+  Result<void> call(std::string_view session, std::string_view method, std::string_view params,
+                    EventLoop::Clock::time_point deadline, std::function<void(Element)> on_result = {});
+  EventLoop::Clock::time_point deadline() const { return EventLoop::Clock::now() + options_.start_timeout; }
+
+  // ---- web views (webview_setup.cpp)
+  Result<void> set_up_webview(const std::string& window_label, WebViewOptions options);
+  // The host's scripts for a web view's pages and frames, after the layer's
+  // own channel: the input guards, the window.ipc script, then the
+  // initialization scripts in list order.
+  static std::vector<std::string> owner_scripts(const WebViewOptions& options);
+  void apply_settings(const std::string& session_id, const WebViewOptions& options);
+  // Position and centring of an app window, and its title until the first
+  // document names its own.
+  void place_window(Window& window, EventLoop::Clock::time_point until);
+  std::vector<const WebViewOptions*> all_options() const;
+  // The web view leaves its page: nothing is routed to it any more.
+  void forget_webview(Window& window);
+  // A page's window.close(): the web view goes, the window stays, empty.
+  void close_webview(Window& window);
+
+  // ---- protocol events (protocol_events.cpp)
+  void on_event(std::string_view session, std::string_view method, Element params);
+  void on_attached(std::string_view parent_session, Element params);
+  void on_detached(const std::string& session_id);
+  void on_frame_navigated(std::string_view session, Element params);
+  void on_binding_called(std::string_view session, Element params);
+  void on_load_event_fired(std::string_view session);
+
+  // ---- window readings (window_readings.cpp)
+  static PhysicalPosition physical_position(double x, double y, double scale);
+  static PhysicalSize physical_size(double width, double height, double scale);
+  Window* live_window(const std::string& label);
+  Window* any_live_window();
+  // The readings run in the page's own world: a page that redefines them
+  // misleads only itself about its own window.
+  void read_page(Window& window, QueryReply<PageReading> done);
+  void read_window_bounds(Window& window, QueryReply<BrowserBounds> done);
+  static WindowState window_state(const Window& window, const PageReading& page, const BrowserBounds& browser);
+
+  // ---- bounds (bounds_poller.cpp)
+  static Bounds read_bounds(Element result);
+  void start_bounds_polling(Window& window);
+  void stop_bounds_polling(Window& window);
+  void poll_bounds(const std::string& label);
+
+  EngineOptions options_;
+  EventLoop loop_;
+  std::shared_ptr<LoopHandle> loop_handle_;
+  WindowEventHandlers handlers_;
+
+  std::unique_ptr<ChromiumProcess> process_;
+  std::unique_ptr<DevToolsConnection> connection_;
+  std::unique_ptr<DevToolsPipeReader> reader_;
+  std::unique_ptr<RequestRouter> router_;
+  TargetRegistry registry_;
+  bool engine_ended_ = false;
+  bool engine_ready_ = false;
+  bool shutting_down_ = false;
+
+  std::map<std::string, std::unique_ptr<Window>> windows_;
+  std::map<std::string, std::string> webviews_;  // web view label -> window label
+};
+
+}  // namespace corvanel::window::engine

@@ -1,0 +1,158 @@
+// Starting the engine process, calling it and waiting for the answer, and
+// ending it: by us (the pipe closes), by the user (its last window closed) or
+// by a fault.
+#include <cstdio>
+
+#include "window/browser_arguments.h"
+#include "window/engine/engine_platform_impl.h"
+#include "window/engine/launch_arguments.h"
+#include "window/loader_environment.h"
+#include "system/ui_language.h"
+#include "window/user_data_folder.h"
+
+namespace corvanel::window::engine {
+namespace {
+
+constexpr auto engine_exit_grace = std::chrono::milliseconds(5000);
+
+}  // namespace
+
+Result<void> EnginePlatform::Impl::start_engine(const WebViewOptions& options, const WindowConfig& config) {
+  auto environment = system::process_environment();
+  auto overrides = read_loader_overrides(environment);
+  std::filesystem::path executable = options_.executable;
+  if (executable.empty()) {
+    executable = overrides.browser_executable_folder ? *overrides.browser_executable_folder / "chromium"
+                                                     : std::filesystem::path(default_chromium_executable);
+  }
+  auto arguments = build_browser_arguments(options);
+  if (!arguments) return arguments.error();
+  if (!options_.headless && !environment("DISPLAY") && !environment("WAYLAND_DISPLAY")) {
+    return make_error("engine error: there is no display to show the window on (DISPLAY is not set)");
+  }
+  LaunchSettings settings;
+  settings.headless = options_.headless;
+  settings.user_data_folder = effective_user_data_folder(options.user_data_folder, overrides);
+  if (settings.user_data_folder.empty()) return make_error("no user-data folder was given");
+  if (auto created = ensure_folder(settings.user_data_folder); !created) return created.error();
+  settings.browser_arguments = *arguments;
+  settings.language = system::ui_language(environment);
+  settings.user_agent = options.user_agent;
+  settings.incognito = options.incognito;
+  settings.title = config.title;
+  settings.width = config.width;
+  settings.height = config.height;
+  if (config.x && config.y) settings.position = {static_cast<int>(*config.x), static_cast<int>(*config.y)};
+
+  auto process = ChromiumProcess::start(executable, launch_arguments(settings), options_.engine_log);
+  if (!process) return make_error("engine error: " + process.error().message);
+  process_ = std::move(*process);
+  int from_browser = process_->from_browser_fd();
+  connection_ = std::make_unique<DevToolsConnection>(std::make_unique<DevToolsPipeWriter>(process_->release_input()));
+  connection_->set_event_handler(
+      [this](std::string_view session, std::string_view method, Element params) { on_event(session, method, params); });
+  router_ = std::make_unique<RequestRouter>(*connection_, loop_handle_, options_.intercepted_origins);
+  engine_ended_ = false;
+  reader_ = std::make_unique<DevToolsPipeReader>(
+      from_browser,
+      [handle = loop_handle_, this](DevToolsMessage message) {
+        auto shared = std::make_shared<DevToolsMessage>(std::move(message));
+        handle->post([this, shared] {
+          if (connection_) connection_->dispatch(*shared);
+        });
+      },
+      [handle = loop_handle_, this] { handle->post([this] { on_engine_end(); }); });
+
+  auto deadline = EventLoop::Clock::now() + options_.start_timeout;
+  auto attached = call("", "Target.setAutoAttach", auto_attach_params, deadline);
+  if (attached) attached = call("", "Fetch.enable", router_->fetch_patterns({&options}), deadline);
+  if (!options_.headless && attached) {
+    // The app window's page: the first page target that shows up.
+    bool found = loop_.run_until([&] { return engine_ended_ || initial_page_session().has_value(); }, deadline);
+    if (!found || engine_ended_) attached = make_error("the engine's window did not appear");
+  }
+  if (!attached) {
+    std::string reason = attached.error().message;
+    auto status = stop_engine_process();
+    if (!status.empty()) reason += " (" + status + ")";
+    return make_error("engine error: " + reason);
+  }
+  engine_ready_ = true;
+  return {};
+}
+
+std::string EnginePlatform::Impl::stop_engine_process() {
+  shutting_down_ = true;
+  if (connection_) connection_->close();
+  std::string status;
+  if (process_) status = process_->wait(engine_exit_grace);
+  reader_.reset();  // the pipe has reached its end
+  if (connection_) connection_->fail_all("the engine has gone");
+  router_.reset();
+  connection_.reset();
+  process_.reset();
+  registry_ = TargetRegistry();
+  engine_ended_ = true;
+  engine_ready_ = false;
+  shutting_down_ = false;
+  return status;
+}
+
+void EnginePlatform::Impl::shut_down_engine() {
+  if (process_) stop_engine_process();
+}
+
+void EnginePlatform::Impl::on_engine_end() {
+  if (!process_ || shutting_down_) return;
+  engine_ended_ = true;
+  if (connection_) connection_->fail_all("the engine has gone");
+  // An engine that ends during its start fails the web view being made.
+  if (!engine_ready_) return;
+  std::string status = process_->wait(engine_exit_grace);
+  // The status is settled before the windows are reported gone: the host
+  // ends the loop with 0 when its last window goes, and the first exit
+  // code asked for is the one the loop returns.
+  if (status.empty()) {
+    loop_.request_exit(0);
+  } else {
+    std::fprintf(stderr, "engine error: the web engine ended unexpectedly (%s)\n", status.c_str());
+    loop_.request_exit(101);
+  }
+  // The windows went with the engine (its last window was closed, or it
+  // died).
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) labels.push_back(label);
+  for (const auto& label : labels) {
+    auto found = windows_.find(label);
+    if (found == windows_.end()) continue;
+    stop_bounds_polling(*found->second);
+    webviews_.erase(found->second->webview_label);
+    windows_.erase(found);
+    report(window_event(WindowEvent::Kind::destroyed, label));
+  }
+}
+
+Result<void> EnginePlatform::Impl::call(std::string_view session, std::string_view method, std::string_view params,
+                  EventLoop::Clock::time_point deadline, std::function<void(Element)> on_result) {
+  if (!connection_) return make_error("the engine has gone");
+  struct State {
+    bool done = false;
+    std::string error;
+  };
+  auto state = std::make_shared<State>();
+  connection_->send(session, method, params, [state, on_result = std::move(on_result)](const Reply& reply) {
+    state->done = true;
+    if (!reply.ok()) {
+      state->error = reply.error;
+    } else if (on_result) {
+      on_result(reply.result);
+    }
+  });
+  if (!loop_.run_until([&] { return state->done; }, deadline)) {
+    return make_error(std::string(method) + (loop_.exit_requested() ? ": the loop is ending" : ": no answer in time"));
+  }
+  if (!state->error.empty()) return make_error(std::string(method) + ": " + state->error);
+  return {};
+}
+
+}  // namespace corvanel::window::engine

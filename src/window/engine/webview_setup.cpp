@@ -1,0 +1,198 @@
+// A web view's set-up on its page: the page (the app window's own or a new
+// one), the scripts before every document, the settings, the window's
+// placement, and the first navigation; and its end.
+#include <array>
+
+#include "common/json.h"
+#include "common/json_writer.h"
+#include "window/browser_arguments.h"
+#include "window/custom_scheme_url.h"
+#include "window/engine/engine_platform_impl.h"
+#include "window/engine/page_scripts.h"
+#include "window/ipc_script.h"
+
+namespace corvanel::window::engine {
+namespace {
+
+std::vector<std::string> scheme_names(const WebViewOptions& options) {
+  std::vector<std::string> names;
+  for (const auto& [name, handler] : options.custom_schemes) names.push_back(name);
+  return names;
+}
+
+}  // namespace
+
+Result<void> EnginePlatform::Impl::set_up_webview(const std::string& window_label, WebViewOptions options) {
+  auto* window = find_window(window_label);
+  if (window == nullptr) return make_error("no window labelled " + window_label);
+  if (!window->webview_label.empty()) return make_error("the window already has a web view");
+  if (webviews_.contains(options.label)) return make_error("a web view labelled " + options.label + " already exists");
+  // The browser arguments are checked for every web view, though only the
+  // first one starts the engine.
+  if (auto arguments = build_browser_arguments(options); !arguments) return arguments.error();
+
+  bool app_window = false;
+  if (!process_) {
+    if (auto started = start_engine(options, window->config); !started) return started;
+    app_window = !options_.headless;
+  }
+  auto until = deadline();
+
+  // The page: the app window's own, or a new one.
+  std::string target_id;
+  if (app_window) {
+    auto session = initial_page_session();
+    target_id = registry_.session(*session)->target_id;
+  } else {
+    std::string params = options_.headless ? R"({"url":"about:blank"})" : R"({"url":"about:blank","newWindow":true})";
+    auto created = call("", "Target.createTarget", params, until, [&](Element result) {
+      target_id = std::string(string_at(result, "targetId"));
+    });
+    if (!created) return created;
+  }
+  std::optional<std::string> session_id;
+  bool attached = loop_.run_until(
+      [&] {
+        session_id = registry_.session_of_target(target_id);
+        return engine_ended_ || (session_id && registry_.session(*session_id)->ready);
+      },
+      until);
+  if (!attached || engine_ended_ || !session_id) return make_error("engine error: the page did not attach");
+
+  window->webview_label = options.label;
+  window->target_id = target_id;
+  window->session_id = *session_id;
+  window->options = std::move(options);
+  webviews_[window->options->label] = window_label;
+  const WebViewOptions& opts = *window->options;
+  registry_.set_owner(*session_id, opts.label);
+
+  auto failed = [&](Error error) {
+    forget_webview(*window);
+    webviews_.erase(window->webview_label);
+    window->webview_label.clear();
+    window->options.reset();
+    return error;
+  };
+  if (auto enabled = call("", "Fetch.enable", router_->fetch_patterns(all_options()), until); !enabled) {
+    return failed(enabled.error());
+  }
+  for (const auto& script : owner_scripts(opts)) {
+    if (auto added = call(*session_id, "Page.addScriptToEvaluateOnNewDocument",
+                          json::object_of("source", script), until);
+        !added) {
+      return failed(added.error());
+    }
+  }
+  apply_settings(*session_id, opts);
+
+  // Without a window id there are no bounds to poll; the web view works all
+  // the same.
+  (void)call("", "Browser.getWindowForTarget", json::object_of("targetId", target_id), until,
+                           [&](Element result) {
+                             std::int64_t id = 0;
+                             if (result["windowId"].get(id) == simdjson::SUCCESS) window->browser_window_id = id;
+                           });
+  if (!options_.headless) place_window(*window, until);
+  if (window->bounds_wanted) start_bounds_polling(*window);
+
+  if (!opts.url.empty()) {
+    std::string url = to_engine_url(opts.url, scheme_names(opts), opts.https_scheme);
+    window->navigated = true;
+    connection_->send(*session_id, "Page.navigate", json::object_of("url", url), [](const Reply&) {});
+  }
+  if (opts.focused && !options_.headless) connection_->send(*session_id, "Page.bringToFront", "{}");
+  return {};
+}
+
+std::vector<std::string> EnginePlatform::Impl::owner_scripts(const WebViewOptions& options) {
+  std::vector<std::string> scripts;
+  if (auto guard = input_guard_script(options); !guard.empty()) scripts.push_back(std::move(guard));
+  scripts.emplace_back(ipc_script);
+  for (const auto& script : options.initialization_scripts) scripts.push_back(script.source);
+  return scripts;
+}
+
+void EnginePlatform::Impl::apply_settings(const std::string& session_id, const WebViewOptions& options) {
+  if (options.javascript_disabled) {
+    connection_->send(session_id, "Emulation.setScriptExecutionDisabled", R"({"value":true})");
+  }
+  json::Writer media;
+  media.begin_object().key("features").begin_array();
+  media.begin_object().key("name").value("prefers-color-scheme");
+  media.key("value").value(options.theme == Theme::dark ? "dark" : "light").end_object();
+  media.end_array().end_object();
+  connection_->send(session_id, "Emulation.setEmulatedMedia", std::move(media).take());
+  std::optional<Color> background;
+  if (options.transparent) {
+    background = Color{0, 0, 0, 0};
+  } else if (options.background_color) {
+    background = options.background_color;
+    background->alpha = background->alpha == 0 ? 0 : 255;
+  }
+  if (background) {
+    json::Writer color;
+    color.begin_object().key("color").begin_object();
+    color.key("r").value(background->red).key("g").value(background->green).key("b").value(background->blue);
+    color.key("a").value(background->alpha == 0 ? 0 : 1).end_object().end_object();
+    connection_->send(session_id, "Emulation.setDefaultBackgroundColorOverride", std::move(color).take());
+  }
+}
+
+void EnginePlatform::Impl::place_window(Window& window, EventLoop::Clock::time_point until) {
+  const auto& config = window.config;
+  (void)call(window.session_id, "Runtime.evaluate",
+             json::object_of("expression", "document.title = " + json::quote(config.title)), until);
+  if (!window.browser_window_id || !config.center) return;
+  std::array<std::int64_t, 4> area{};
+  auto measured = call(window.session_id, "Runtime.evaluate",
+                       R"({"expression":"[screen.availLeft, screen.availTop, screen.availWidth, screen.availHeight]","returnByValue":true})",
+                       until, [&](Element result) {
+                         simdjson::dom::array values;
+                         if (result["result"]["value"].get(values) != simdjson::SUCCESS) return;
+                         std::size_t i = 0;
+                         for (auto value : values) {
+                           double number = 0;
+                           if (i < 4 && value.get(number) == simdjson::SUCCESS) area[i] = static_cast<std::int64_t>(number);
+                           ++i;
+                         }
+                       });
+  Bounds outer;
+  auto got = call("", "Browser.getWindowBounds", json::object_of("windowId", *window.browser_window_id),
+                  until, [&](Element result) { outer = read_bounds(result); });
+  if (!measured || !got || area[2] == 0) return;
+  std::int64_t left = (area[2] - outer.width) / 2 + area[0];
+  std::int64_t top = (area[3] - outer.height) / 2 + area[1];
+  json::Writer placed;
+  placed.begin_object().key("windowId").value(*window.browser_window_id);
+  placed.key("bounds").begin_object().key("left").value(left).key("top").value(top).end_object().end_object();
+  connection_->send("", "Browser.setWindowBounds", std::move(placed).take());
+}
+
+std::vector<const WebViewOptions*> EnginePlatform::Impl::all_options() const {
+  std::vector<const WebViewOptions*> all;
+  for (const auto& [label, window] : windows_) {
+    if (window->options) all.push_back(&*window->options);
+  }
+  return all;
+}
+
+void EnginePlatform::Impl::forget_webview(Window& window) {
+  if (window.webview_label.empty()) return;
+  if (router_) {
+    for (const auto& frame : registry_.frames_of(window.webview_label)) router_->forget_frame(frame);
+  }
+  registry_.disown(window.webview_label);
+}
+
+void EnginePlatform::Impl::close_webview(Window& window) {
+  if (window.webview_closed) return;
+  window.webview_closed = true;
+  forget_webview(window);
+  connection_->send(window.session_id, "Page.navigate", R"({"url":"about:blank"})", [](const Reply&) {});
+  auto event = window_event(WindowEvent::Kind::webview_closed, window.config.label);
+  event.webview_label = window.webview_label;
+  report(event);
+}
+
+}  // namespace corvanel::window::engine
