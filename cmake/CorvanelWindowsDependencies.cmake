@@ -101,6 +101,29 @@ if(CORVANEL_BUILD_TESTS)
   endforeach()
 endif()
 
+# Microsoft's WebView2 SDK: its header and the x64 loader library, from the
+# NuGet package that scripts/install-deps.sh restores by name (the version is
+# pinned in cmake/webview2-sdk.csproj).
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/webview2-sdk.csproj webview2_sdk_line REGEX "Microsoft.Web.WebView2")
+string(REGEX MATCH "Version=\"\\[([^]]+)\\]\"" _ "${webview2_sdk_line}")
+set(CORVANEL_WEBVIEW2_SDK_VERSION ${CMAKE_MATCH_1})
+set(CORVANEL_WEBVIEW2_SDK_DIR
+    ${PROJECT_SOURCE_DIR}/build/packages/microsoft.web.webview2/${CORVANEL_WEBVIEW2_SDK_VERSION}
+    CACHE PATH "Folder of the restored Microsoft.Web.WebView2 NuGet package")
+set(webview2_header ${CORVANEL_WEBVIEW2_SDK_DIR}/build/native/include/WebView2.h)
+set(CORVANEL_WEBVIEW2_LOADER ${CORVANEL_WEBVIEW2_SDK_DIR}/build/native/x64/WebView2Loader.dll)
+if(NOT EXISTS ${webview2_header} OR NOT EXISTS ${CORVANEL_WEBVIEW2_LOADER})
+  message(FATAL_ERROR "Microsoft.Web.WebView2 ${CORVANEL_WEBVIEW2_SDK_VERSION} not found in "
+                      "${CORVANEL_WEBVIEW2_SDK_DIR}: run scripts/install-deps.sh, or set CORVANEL_WEBVIEW2_SDK_DIR")
+endif()
+# The header names <EventToken.h>, which MinGW-w64 ships in lower case; on a
+# case-sensitive file system a forwarding header finds it.
+set(webview2_include_fixes ${CMAKE_BINARY_DIR}/webview2-include)
+file(WRITE ${webview2_include_fixes}/EventToken.h "#include <eventtoken.h>\n")
+add_library(corvanel_webview2_sdk INTERFACE)
+target_include_directories(corvanel_webview2_sdk SYSTEM INTERFACE ${CORVANEL_WEBVIEW2_SDK_DIR}/build/native/include
+                                                                  ${webview2_include_fixes})
+
 # Everything above and the native generators, as one target, for building
 # them ahead of the project itself (scripts/test-windows.sh).
 add_custom_target(corvanel_dependencies)

@@ -31,8 +31,14 @@ struct SourceLocation {
 std::string format_fatal_error(std::string_view thread_name, std::string_view message,
                                const SourceLocation& where);
 
-// Writes the report to standard error.
+// Writes the report to standard error, then hands it to the listener.
 void report_fatal_error(std::string_view thread_name, std::string_view message,
                         const SourceLocation& where = SourceLocation::current());
+
+// Sees every report after it is written, for an entry point that shows
+// start-up failures where standard error is not seen. Set it before start-up,
+// not while reports can be made.
+using FatalErrorListener = void (*)(std::string_view report);
+void set_fatal_error_listener(FatalErrorListener listener);
 
 }  // namespace corvanel

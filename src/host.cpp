@@ -1,5 +1,7 @@
 #include "host.h"
 
+#include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "bridge/events/builtin_events.h"
@@ -11,7 +13,9 @@
 #include "commands/groups/command_group.h"
 #include "content/local_content.h"
 #include "fatal_error.h"
+#include "system/environment.h"
 #include "system/known_folders.h"
+#include "window/loader_environment.h"
 #include "window/user_data_folder.h"
 
 namespace corvanel {
@@ -83,6 +87,15 @@ Result<int> Host::run() {
   if (!groups) return std::move(groups).error();
   for (auto& group : *groups) plugins_.push_back(std::move(group));
   for (const auto& plugin : plugins_) plugin->use_access_list(context_.access_list);
+  // A runtime shipped with the program is found by the runtime's loader
+  // through its variable, which must be set before any web view exists.
+  std::optional<std::filesystem::path> resources;
+  if (auto folder = system::executable_folder()) resources = std::filesystem::path(*folder);
+  if (auto runtime = window::fixed_runtime_folder(context_.config.bundle.webview_install, resources)) {
+    const std::u8string text = runtime->u8string();
+    (void)system::set_environment_variable(window::browser_executable_folder_variable,
+                                           std::string(text.begin(), text.end()));
+  }
   if (auto initialized = initialize_plugins(); !initialized) return std::move(initialized).error();
 
   platform_.set_window_event_handlers({

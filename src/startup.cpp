@@ -1,7 +1,9 @@
 #include "startup.h"
 
 #include <cstdio>
+#include <exception>
 #include <optional>
+#include <string>
 
 #include "fatal_error.h"
 #include "host.h"
@@ -15,12 +17,16 @@ namespace {
 std::optional<BuiltinContext> build_context_on_thread(const StartupSteps& steps, bool& thread_failed) {
   std::optional<BuiltinContext> context;
   auto joined = system::run_on_thread_and_join(context_thread_name, context_thread_stack_size, [&] {
-    auto built = steps.build_context();
-    if (!built) {
-      report_fatal_error(context_thread_name, built.error().message);
-      return;
+    try {
+      auto built = steps.build_context();
+      if (!built) {
+        report_fatal_error(context_thread_name, built.error().message);
+        return;
+      }
+      context.emplace(std::move(*built));
+    } catch (const std::exception& error) {
+      report_fatal_error(context_thread_name, std::string("uncaught exception: ") + error.what());
     }
-    context.emplace(std::move(*built));
   });
   if (!joined) {
     report_fatal_error("main", "unable to create thread with 8MiB stack: " + joined.error().message);

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,13 @@ void name_current_thread(const std::string& name) {
 DWORD WINAPI thread_main(void* argument) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
   name_current_thread(start->name);
-  start->work();
+  // An exception must not cross the system's thread entry, which would end
+  // the process unreported: the work is left undone, and its caller, which
+  // reports failures, catches what it can name.
+  try {
+    start->work();
+  } catch (...) {
+  }
   return 0;
 }
 

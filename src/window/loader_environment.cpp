@@ -9,6 +9,13 @@ LoaderOverrides read_loader_overrides(const system::Environment& environment) {
   return overrides;
 }
 
+std::optional<std::filesystem::path> fixed_runtime_folder(const WebviewInstall& install,
+                                                          const std::optional<std::filesystem::path>& resource_directory) {
+  const auto* fixed = std::get_if<FixedWebviewRuntime>(&install);
+  if (fixed == nullptr || !resource_directory) return std::nullopt;
+  return *resource_directory / std::filesystem::path(std::u8string(fixed->path.begin(), fixed->path.end()));
+}
+
 std::filesystem::path effective_user_data_folder(const std::filesystem::path& host_folder,
                                                  const LoaderOverrides& overrides) {
   return overrides.user_data_folder.value_or(host_folder);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "config/app_config.h"
 #include "system/environment.h"
 
 namespace corvanel::window {
@@ -21,6 +22,13 @@ struct LoaderOverrides {
 };
 
 LoaderOverrides read_loader_overrides(const system::Environment& environment);
+
+// The runtime folder that a configuration ships with the program, under the
+// resource directory: what WEBVIEW2_BROWSER_EXECUTABLE_FOLDER is set to
+// before any web view exists. nullopt when the configuration names no such
+// folder, or when the resource directory is not known.
+std::optional<std::filesystem::path> fixed_runtime_folder(const WebviewInstall& install,
+                                                          const std::optional<std::filesystem::path>& resource_directory);
 
 // The user-data folder the engine is started with.
 std::filesystem::path effective_user_data_folder(const std::filesystem::path& host_folder,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 
 #include "builtin_groups.h"
 #include "startup.h"
@@ -178,6 +179,10 @@ TEST(Startup, FailuresEndWithStatus101AndAReport) {
       {"context",
        [](StartupSteps& s) { s.build_context = [] { return Result<BuiltinContext>(make_error("bad version")); }; },
        {"thread 'generated context creation' stopped with a fatal error at ", "bad version",
+        "the generated Context failed during its creation"}},
+      {"context out of memory",
+       [](StartupSteps& s) { s.build_context = []() -> Result<BuiltinContext> { throw std::bad_alloc(); }; },
+       {"thread 'generated context creation' stopped with a fatal error at ", "uncaught exception: ",
         "the generated Context failed during its creation"}},
   };
   for (const auto& c : cases) {

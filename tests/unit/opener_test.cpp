@@ -208,6 +208,8 @@ TEST(OpenerPlugin, RevealShowsTheCanonicalItemInItsParent) {
   EXPECT_EQ(f.call("reveal_item_in_dir", R"({"path":"/top"})"), "null");
   EXPECT_EQ(f.call("reveal_item_in_dir", R"({"path":"/"})"), "Path doesn't have a parent: /");
   EXPECT_EQ(f.call("reveal_item_in_dir", R"({"path":"/missing"})"), "No such file or directory (os error 2)");
+  f.shell->set_canonical(std::string("/top\0x", 6), std::string("/top"));
+  EXPECT_EQ(f.call("reveal_item_in_dir", R"({"path":"/top\u0000x"})"), "path contains a NUL character");
   EXPECT_EQ(f.call("reveal_item_in_dir", R"({"path":7})"),
             "invalid args `path` for command `reveal_item_in_dir`: invalid type: integer `7`, expected path string");
   EXPECT_EQ(f.shell->calls(), (std::vector<Call>{{"show_in_folder", "/home/user/docs", "/home/user/docs/a.txt"},

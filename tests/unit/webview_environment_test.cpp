@@ -178,6 +178,15 @@ TEST(LoaderEnvironment, OverridesTheFoldersOnlyWhenSet) {
   EXPECT_EQ(effective_user_data_folder("/host", both), "/tmp/profile");
 }
 
+TEST(LoaderEnvironment, AFixedRuntimeFolderLiesUnderTheResourceDirectory) {
+  const std::filesystem::path resources = "/opt/corvanel";
+  EXPECT_EQ(fixed_runtime_folder(FixedWebviewRuntime{"runtime/148"}, resources), resources / "runtime/148");
+  // Only a configuration that ships a runtime names one, and only where the
+  // resource directory is known.
+  EXPECT_EQ(fixed_runtime_folder(WebviewInstaller{}, resources), std::nullopt);
+  EXPECT_EQ(fixed_runtime_folder(FixedWebviewRuntime{"runtime"}, std::nullopt), std::nullopt);
+}
+
 TEST(Language, FromTheLocaleEnvironment) {
   struct Case {
     std::map<std::string, std::string> environment;

@@ -54,7 +54,7 @@ class RecordingWebView final : public WebView {
 
 int main() {
   corvanel::window::win32::Win32Platform platform(
-      [&](HWND, const corvanel::window::WebViewOptions&) -> Result<std::unique_ptr<WebView>> {
+      [&](corvanel::window::win32::WebViewSite, corvanel::window::WebViewOptions) -> Result<std::unique_ptr<WebView>> {
         platform.post([] {
           auto id = host->events().listen({"main", "main"}, "bridge://close-requested",
                                           corvanel::bridge::EventAddress::window("main"), 1);

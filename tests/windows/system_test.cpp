@@ -12,8 +12,10 @@
 #include "system/known_folders.h"
 #include "system/local_app_data.h"
 #include "system/random.h"
+#include "system/random_sources_win.h"
 #include "system/ui_language.h"
 #include "system/wide_text.h"
+#include "window/win32/startup_failure_notice.h"
 #include "window/win32/window_icon.h"
 
 namespace corvanel::window {
@@ -117,6 +119,44 @@ TEST(RandomSource, FillsEveryByte) {
   for (auto byte : first) zeros += byte == 0;
   EXPECT_LT(zeros, 64u) << "4096 random bytes hold about 16 zeros";
   EXPECT_TRUE(corvanel::system::fill_random({}).ok());
+}
+
+Result<void> failing_source(std::span<std::uint8_t>) { return make_error("primary failed"); }
+Result<void> also_failing_source(std::span<std::uint8_t>) { return make_error("fallback failed"); }
+
+TEST(RandomSource, FallsBackToTheOlderCallWhenTheFirstFails) {
+  std::array<std::uint8_t, 256> bytes{};
+  ASSERT_TRUE(corvanel::system::fill_random_from(bytes, failing_source, corvanel::system::rtl_gen_random).ok());
+  EXPECT_NE(bytes, (std::array<std::uint8_t, 256>{}));
+  auto neither = corvanel::system::fill_random_from(bytes, failing_source, also_failing_source);
+  ASSERT_FALSE(neither.ok());
+  EXPECT_EQ(neither.error().message, "primary failed; fallback failed");
+}
+
+TEST(StartupFailureNotice, SaysWhatToDoThenWhatFailed) {
+  struct Case {
+    const char* report;
+    const wchar_t* advice_start;
+  };
+  const Case cases[] = {
+      {"thread 'main' stopped with a fatal error at src/host.cpp:78:\nFailed to setup app: runtime error: "
+       "failed to create webview: WebView2 error: File not found. (0x80070002)\n",
+       L"Corvanel needs the Microsoft Edge WebView2 Runtime"},
+      {"thread 'main' stopped with a fatal error at src/host.cpp:78:\nFailed to setup app: runtime error: "
+       "failed to create webview: the WebView2 loader library WebView2Loader.dll could not be loaded from the "
+       "program's folder: Module not found. (os error 126)\n",
+       L"Corvanel's installation is incomplete"},
+      {"thread 'main' stopped with a fatal error at src/host.cpp:78:\nFailed to setup app: runtime error: "
+       "failed to create webview: WebView2 error: Access denied. (0x80070005)\n",
+       L"Corvanel could not start."},
+  };
+  for (const Case& c : cases) {
+    const std::wstring text = window::win32::startup_failure_text(c.report);
+    EXPECT_TRUE(text.starts_with(c.advice_start)) << system::to_utf8(text);
+    const std::string report(c.report);
+    const std::string message = report.substr(report.find('\n') + 1, report.size() - report.find('\n') - 2);
+    EXPECT_TRUE(text.ends_with(L"\n\n" + system::to_wide(message))) << system::to_utf8(text);
+  }
 }
 
 TEST(WindowIcon, ReordersToBgraAndMasksTransparentPixels) {

@@ -130,7 +130,7 @@ void answer_query(corvanel::window::Platform& platform, const std::string& line)
 
 int main() {
   corvanel::window::win32::Win32Platform platform(
-      [](HWND, const corvanel::window::WebViewOptions&) -> Result<std::unique_ptr<WebView>> {
+      [](corvanel::window::win32::WebViewSite, corvanel::window::WebViewOptions) -> Result<std::unique_ptr<WebView>> {
         return std::unique_ptr<WebView>(std::make_unique<RecordingWebView>());
       });
   int close_requests = 0;

@@ -11,9 +11,11 @@ import argparse
 import os
 import queue
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -178,7 +180,14 @@ def check_maximize_toggle(display, probe, window):
     mark = len(probe.seen)
     check(probe.ask("toggle", r"toggled") is not None, "the second toggle is done")
     check(probe.saw_since(mark, r"resized main 640 480"), "restoring gives the size back")
+    # On a loaded machine the window manager may still be applying the
+    # maximized size when the restore arrives; it settles within moments.
+    deadline = time.time() + 5
     restored = probe.ask("state", STATE)
+    while (restored is not None and before is not None and restored["inner_size"] != before["inner_size"]
+           and time.time() < deadline):
+        time.sleep(0.2)
+        restored = probe.ask("state", STATE)
     check(restored is not None and restored["maximized"] == "0" and before is not None and
           restored["inner_size"] == before["inner_size"], f"the window is restored: {probe.seen[-1:]}")
 
@@ -226,8 +235,9 @@ def scenario_window(display, arguments):
 
 
 def scenario_no_runtime(display, arguments):
-    """The executable as a whole on a machine without the web-view runtime:
-    the failure chain on standard error, status 101, no window left."""
+    """The executable as a whole on a machine without the web-view runtime,
+    through the real loader beside it: the failure chain on standard error,
+    status 101, no window left."""
     program = Program(display, arguments.wine_run + [arguments.executable])
     status = program.finish(timeout=60)
     errors = program.process.stderr.read()
@@ -261,7 +271,104 @@ def scenario_close_rule(display, arguments):
     check(probe.finish() == 0, "the probe ends with status 0")
 
 
-SCENARIOS = {"window": scenario_window, "close-rule": scenario_close_rule, "no-runtime": scenario_no_runtime}
+def installed_copy(arguments, with_runtime):
+    """The executable alone in a folder of its own, or with the recording
+    runtime beside it in the loader's place."""
+    folder = tempfile.mkdtemp(prefix="corvanel-install-")
+    shutil.copy(arguments.executable, folder)
+    if with_runtime:
+        shutil.copy(arguments.recording_runtime, os.path.join(folder, "WebView2Loader.dll"))
+    return folder, os.path.join(folder, os.path.basename(arguments.executable))
+
+
+LOADER_MISSING = ("Failed to setup app: runtime error: failed to create webview: the WebView2 loader library "
+                  "WebView2Loader.dll could not be loaded from the program's folder: ")
+
+
+def scenario_missing_loader(display, arguments):
+    """Without the loader beside it the executable says so, even when the
+    current folder holds a library of that name: the loader is looked for in
+    the program's own folder and the system's only."""
+    folder, executable = installed_copy(arguments, with_runtime=False)
+    elsewhere = os.path.dirname(arguments.recording_runtime)
+    check(os.path.exists(os.path.join(elsewhere, "WebView2Loader.dll")), "the current folder has a loader")
+    program = subprocess.Popen(arguments.wine_run + [executable], env=display.environment, cwd=elsewhere,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+    _, errors = program.communicate(timeout=60)
+    check(program.returncode == 101, f"exit status 101: {program.returncode}")
+    lines = [line for line in errors.splitlines() if line.strip()]
+    check(len(lines) == 2 and lines[1].startswith(LOADER_MISSING) and lines[1].endswith("(os error 126)"),
+          f"the missing-loader chain: {errors!r}")
+    check(display.windows_named("Corvanel") == [], "no window is left")
+    shutil.rmtree(folder)
+
+
+def scenario_failure_box(display, arguments):
+    """Started with no standard error, as the file manager starts it, the
+    executable also shows its start-up failure in a message box."""
+    folder, executable = installed_copy(arguments, with_runtime=False)
+    windows_path = "Z:" + executable.replace("/", "\\")
+    launcher = Program(display, arguments.wine_run + [arguments.launcher, windows_path])
+    check(launcher.expect(r"started", timeout=60) is not None, "the launcher starts the executable")
+    # The main window comes and goes first; the box is the one that stays.
+    box = None
+    deadline = time.time() + 30
+    while box is None and time.time() < deadline:
+        for window in display.windows_named("Corvanel"):
+            if "Geometry: 800x600" not in display.run(["xdotool", "getwindowgeometry", window]):
+                box = window
+        time.sleep(0.2)
+    check(box is not None, "a message box titled Corvanel")
+    check(launcher.quiet_for(r"exit .*", 1), "the executable waits for the box")
+    if box is not None:
+        display.run(["wmctrl", "-i", "-c", box])
+    check(launcher.expect(r"exit 101") is not None, "once the box is closed the executable ends with 101")
+    launcher.finish()
+    shutil.rmtree(folder)
+
+
+def scenario_recording_runtime(display, arguments):
+    """The executable as a whole on a runtime: with the recording runtime in
+    the loader's place, the main window opens, its web view navigates to the
+    application, and closing the window closes the web view and ends with 0."""
+    folder, executable = installed_copy(arguments, with_runtime=True)
+    log = os.path.join(folder, "calls.log")
+    environment = dict(display.environment, CORVANEL_RECORDING_RUNTIME_LOG=log)
+    earlier = set(display.windows_named("Corvanel"))
+    program = subprocess.Popen(arguments.wine_run + [executable], env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True, start_new_session=True)
+    window = None
+    deadline = time.time() + 60
+    while window is None and time.time() < deadline:
+        window = next((w for w in display.windows_named("Corvanel") if w not in earlier), None)
+        time.sleep(0.1)
+    check(window is not None, "the main window titled Corvanel")
+    calls = []
+    deadline = time.time() + 30
+    while "Controller::put_IsVisible 1" not in calls and time.time() < deadline:
+        time.sleep(0.2)
+        calls = open(log).read().splitlines() if os.path.exists(log) else []
+    navigations = [call for call in calls if call.startswith("WebView::Navigate ")]
+    check(len(navigations) == 1 and navigations[0].startswith("WebView::Navigate https://")
+          and navigations[0].endswith("/app/index.html"), f"one navigation to the application: {navigations}")
+    if window is not None:
+        display.run(["wmctrl", "-i", "-c", window])
+    try:
+        status = program.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        # Wine's process outlives the wrapper's: end it by its path.
+        subprocess.run(["pkill", "-KILL", "-f", executable])
+        os.killpg(program.pid, signal.SIGKILL)
+        status = None
+    check(status == 0, f"closing the window ends the program with 0: {status} {program.stderr.read()!r}")
+    calls = open(log).read().splitlines() if os.path.exists(log) else []
+    check(calls[-1:] == ["Controller::Close"], f"the web view is closed last: {calls[-3:]}")
+    shutil.rmtree(folder)
+
+
+SCENARIOS = {"window": scenario_window, "close-rule": scenario_close_rule, "no-runtime": scenario_no_runtime,
+             "missing-loader": scenario_missing_loader, "failure-box": scenario_failure_box,
+             "recording-runtime": scenario_recording_runtime}
 
 
 def main():
@@ -272,6 +379,8 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--host-probe", required=True)
     parser.add_argument("--executable", required=True)
+    parser.add_argument("--recording-runtime", required=True)
+    parser.add_argument("--launcher", required=True)
     arguments = parser.parse_args()
     arguments.wine_run = [arguments.wine_run, "--prefix", arguments.prefix]
     SCENARIOS[arguments.scenario](Display(arguments.wine_run), arguments)

@@ -21,6 +21,7 @@ namespace {
 constexpr std::string_view open_url_command = "open_url";
 constexpr std::string_view open_path_command = "open_path";
 constexpr std::string_view reveal_command = "reveal_item_in_dir";
+constexpr std::string_view path_with_nul_text = "path contains a NUL character";
 constexpr std::string_view scope_key = "opener";
 
 Result<void> shell_outcome(const system::ShellResult<void>& outcome) {
@@ -80,6 +81,8 @@ std::string to_utf8(const std::filesystem::path& path) {
 Result<void> reveal_item_in_dir(OpenerPlugin::State& state, const bridge::InvokeRequest& request) {
   Result<std::string> path = decode_reveal_arguments(request);
   if (!path) return std::move(path).error();
+  // The system's path calls stop at a NUL: "C:\a.txt\0x" would show C:\a.txt.
+  if (path->find('\0') != std::string::npos) return make_error(std::string(path_with_nul_text));
   system::ShellResult<std::string> canonical = state.shell->canonicalize(*path);
   if (!canonical) return shell_failure(canonical.error());
   const std::string item = system::simplify_verbatim_path(*canonical);

@@ -6,11 +6,11 @@ file(GLOB CORVANEL_WIN32_SOURCES CONFIGURE_DEPENDS ${win32_dir}/*.cpp)
 list(REMOVE_ITEM CORVANEL_WIN32_SOURCES ${win32_dir}/main_win.cpp)
 add_library(corvanel_backend STATIC ${CORVANEL_WIN32_SOURCES})
 target_link_libraries(corvanel_backend
-  PUBLIC corvanel_core
+  PUBLIC corvanel_core corvanel_webview2_sdk
   PRIVATE corvanel_warnings)
 # The system libraries: windows and messages, subclassing, COM and drag and
-# drop, the shell, known folders, the random source.
-target_link_libraries(corvanel_backend PUBLIC user32 gdi32 comctl32 ole32 oleaut32 uuid shell32 shcore dwmapi)
+# drop, the shell and its memory streams, known folders, the random source.
+target_link_libraries(corvanel_backend PUBLIC user32 gdi32 comctl32 ole32 oleaut32 uuid shell32 shlwapi shcore dwmapi)
 target_link_libraries(corvanel_core PUBLIC bcrypt ole32 shell32)
 
 # The icon group, packed at build time from the images that src/generate.cmake
@@ -37,3 +37,9 @@ set_source_files_properties(${icon_dir}/corvanel.rc PROPERTIES
 add_executable(corvanel WIN32 ${win32_dir}/main_win.cpp ${CMAKE_CURRENT_SOURCE_DIR}/run.cpp ${icon_dir}/corvanel.rc)
 target_link_options(corvanel PRIVATE -municode)
 target_link_libraries(corvanel PRIVATE corvanel_backend corvanel_core corvanel_warnings)
+
+# The web-view runtime's loader library ships beside the executable, which
+# loads it from there.
+add_custom_command(TARGET corvanel POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CORVANEL_WEBVIEW2_LOADER} $<TARGET_FILE_DIR:corvanel>/WebView2Loader.dll
+  VERBATIM)

@@ -4,7 +4,9 @@
 namespace corvanel::window {
 
 Result<std::unique_ptr<Platform>> make_default_platform() {
-  return std::unique_ptr<Platform>(std::make_unique<win32::Win32Platform>());
+  auto platform = std::make_unique<win32::Win32Platform>();
+  if (!platform->start_error().empty()) return make_error(platform->start_error());
+  return std::unique_ptr<Platform>(std::move(platform));
 }
 
 }  // namespace corvanel::window

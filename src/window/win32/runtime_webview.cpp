@@ -1,37 +1,309 @@
-// The web-view runtime is reached only through its loader library, loaded at
-// run time: a machine without the runtime (or without the loader) takes the
-// "no runtime installed" path, as the loader itself would report it.
+// The runtime's web view: environment, controller and web view created in
+// order, each asynchronous step awaited while window messages keep flowing,
+// then set up step by step before the first navigation.
 #include <windows.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WebView2.h"
+#include "window/browser_arguments.h"
+#include "window/custom_scheme_url.h"
+#include "window/ipc_script.h"
+#include "system/environment.h"
 #include "system/error_text.h"
+#include "system/ui_language.h"
+#include "system/wide_text.h"
+#include "window/win32/com_handler.h"
+#include "window/win32/environment_options.h"
+#include "window/win32/message_wait.h"
+#include "window/win32/resource_router.h"
 #include "window/win32/webview.h"
+#include "window/win32/webview2_loader.h"
+#include "window/win32/webview_settings.h"
 
 namespace corvanel::window::win32 {
 namespace {
 
-constexpr const wchar_t* loader_library = L"WebView2Loader.dll";
-constexpr const char* create_environment_function = "CreateCoreWebView2EnvironmentWithOptions";
 constexpr const char* webview_error_prefix = "WebView2 error: ";
+constexpr const char* quit_while_waiting = "the event loop ended while the web view was being created";
 
 Error webview_error(HRESULT result) {
   return make_error(webview_error_prefix + system::hresult_error_text(static_cast<std::int32_t>(result)));
 }
 
+// What a completion handler hands back. Shared with the handler, which may
+// run after a wait that gave up.
+template <typename T>
+struct Completion {
+  bool done = false;
+  HRESULT result = E_FAIL;
+  ComPtr<T> value;
+};
+
+template <typename T>
+Result<ComPtr<T>> await(const std::shared_ptr<Completion<T>>& completion, HRESULT started) {
+  if (FAILED(started)) return webview_error(started);
+  if (!wait_dispatching_messages([&] { return completion->done; })) return make_error(quit_while_waiting);
+  if (FAILED(completion->result)) return webview_error(completion->result);
+  if (!completion->value) return webview_error(E_POINTER);
+  return completion->value;
+}
+
+Result<ComPtr<ICoreWebView2Environment>> create_environment(const WebViewOptions& options) {
+  auto entry = load_environment_entry_point();
+  if (!entry) return std::move(entry).error();
+  auto arguments = build_browser_arguments(options);
+  if (!arguments) return std::move(arguments).error();
+
+  EnvironmentSettings settings;
+  settings.browser_arguments = system::to_wide(*arguments);
+  settings.language = system::to_wide(system::ui_language(system::process_environment()));
+  settings.browser_extensions = options.browser_extensions;
+  auto environment_options = make_environment_options(std::move(settings));
+
+  auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
+  auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      [completion](HRESULT result, ICoreWebView2Environment* environment) {
+        completion->done = true;
+        completion->result = result;
+        completion->value = environment;
+        return S_OK;
+      });
+  const std::wstring folder = options.user_data_folder.wstring();
+  return await(completion, (*entry)(nullptr, folder.c_str(), environment_options.Get(), handler.Get()));
+}
+
+Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment* environment, HWND container,
+                                                          bool incognito) {
+  auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();
+  auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+      [completion](HRESULT result, ICoreWebView2Controller* controller) {
+        completion->done = true;
+        completion->result = result;
+        completion->value = controller;
+        return S_OK;
+      });
+  ComPtr<ICoreWebView2Environment10> environment10;
+  if (SUCCEEDED(environment->QueryInterface(IID_ICoreWebView2Environment10,
+                                            reinterpret_cast<void**>(environment10.GetAddressOf())))) {
+    ComPtr<ICoreWebView2ControllerOptions> controller_options;
+    if (HRESULT result = environment10->CreateCoreWebView2ControllerOptions(&controller_options); FAILED(result)) {
+      return webview_error(result);
+    }
+    if (HRESULT result = controller_options->put_IsInPrivateModeEnabled(incognito ? TRUE : FALSE); FAILED(result)) {
+      return webview_error(result);
+    }
+    return await(completion, environment10->CreateCoreWebView2ControllerWithOptions(
+                                 container, controller_options.Get(), handler.Get()));
+  }
+  return await(completion, environment->CreateCoreWebView2Controller(container, handler.Get()));
+}
+
+// Adds a document-creation script and waits until the runtime has it.
+Result<void> add_document_script(ICoreWebView2* webview, const std::string& source) {
+  auto completion = std::make_shared<Completion<IUnknown>>();
+  auto handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+      [completion](HRESULT result, LPCWSTR) {
+        completion->done = true;
+        completion->result = result;
+        return S_OK;
+      });
+  const std::wstring script = system::to_wide(source);
+  const HRESULT started = webview->AddScriptToExecuteOnDocumentCreated(script.c_str(), handler.Get());
+  if (FAILED(started)) return webview_error(started);
+  if (!wait_dispatching_messages([&] { return completion->done; })) return make_error(quit_while_waiting);
+  if (FAILED(completion->result)) return webview_error(completion->result);
+  return {};
+}
+
+std::string take_text(LPWSTR text) {
+  std::string utf8 = text == nullptr ? std::string() : system::to_utf8(text);
+  CoTaskMemFree(text);
+  return utf8;
+}
+
+std::string document_url(ICoreWebView2* webview) {
+  LPWSTR source = nullptr;
+  if (FAILED(webview->get_Source(&source))) return {};
+  return take_text(source);
+}
+
+class RuntimeWebView final : public WebView {
+ public:
+  RuntimeWebView(WebViewSite site, WebViewOptions options) : site_(std::move(site)), options_(std::move(options)) {}
+
+  ~RuntimeWebView() override {
+    *alive_ = false;
+    router_.reset();
+    if (controller_) controller_->Close();
+  }
+
+  Result<void> create() {
+    auto environment = create_environment(options_);
+    if (!environment) return std::move(environment).error();
+    environment_ = std::move(*environment);
+    auto controller = create_controller(environment_.Get(), site_.container, options_.incognito);
+    if (!controller) return std::move(controller).error();
+    controller_ = std::move(*controller);
+    if (HRESULT result = controller_->get_CoreWebView2(&webview_); FAILED(result)) return webview_error(result);
+    RECT client{};
+    GetClientRect(site_.container, &client);
+    controller_->put_Bounds(client);
+    return set_up();
+  }
+
+  Result<void> evaluate_script(const std::string& script) override {
+    const std::wstring text = system::to_wide(script);
+    // The result is not wanted, but the runtime needs somewhere to send it.
+    if (!ignore_result_) {
+      ignore_result_ = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+          IID_ICoreWebView2ExecuteScriptCompletedHandler, [](HRESULT, LPCWSTR) { return S_OK; });
+    }
+    const HRESULT result = webview_->ExecuteScript(text.c_str(), ignore_result_.Get());
+    if (FAILED(result)) return webview_error(result);
+    return {};
+  }
+  void set_bounds(const RECT& bounds) override { controller_->put_Bounds(bounds); }
+  void parent_moved() override { controller_->NotifyParentWindowPositionChanged(); }
+  void focus() override { controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC); }
+  void set_color_scheme(Theme theme) override { apply_color_scheme(webview_.Get(), theme); }
+
+ private:
+  Result<void> set_up() {
+    apply_color_scheme(webview_.Get(), site_.theme);
+    apply_background(controller_.Get(), options_);
+    if (HRESULT result = apply_settings(webview_.Get(), options_); FAILED(result)) return webview_error(result);
+    if (HRESULT result = add_handlers(); FAILED(result)) return webview_error(result);
+    if (auto added = add_document_script(webview_.Get(), std::string(ipc_script)); !added) return added;
+    if (HRESULT result = add_message_handler(); FAILED(result)) return webview_error(result);
+    if (!options_.custom_schemes.empty()) {
+      router_ = std::make_unique<ResourceRouter>(environment_, options_, site_.post);
+      if (HRESULT result = router_->add_filters(webview_.Get()); FAILED(result)) return webview_error(result);
+      if (HRESULT result = add_request_handler(); FAILED(result)) return webview_error(result);
+    }
+    for (const auto& script : options_.initialization_scripts) {
+      if (auto added = add_document_script(webview_.Get(), script.source); !added) return added;
+    }
+    if (options_.drag_drop_handling) disallow_external_drop(controller_.Get());
+    if (HRESULT result = navigate(); FAILED(result)) return webview_error(result);
+    if (HRESULT result = controller_->put_IsVisible(options_.visible ? TRUE : FALSE); FAILED(result)) {
+      return webview_error(result);
+    }
+    return {};
+  }
+
+  // Each handler checks that the web view is still there: the runtime may
+  // hold on to a handler after Close().
+  template <typename Interface, typename Function>
+  ComPtr<Interface> handler(REFIID iid, Function function) {
+    return make_handler<Interface>(iid, [alive = alive_, function](auto... args) -> HRESULT {
+      if (!*alive) return S_OK;
+      function(args...);
+      return S_OK;
+    });
+  }
+
+  HRESULT add_handlers() {
+    EventRegistrationToken token{};
+    HRESULT result = webview_->add_WindowCloseRequested(
+        handler<ICoreWebView2WindowCloseRequestedEventHandler>(
+            IID_ICoreWebView2WindowCloseRequestedEventHandler,
+            [this](ICoreWebView2*, IUnknown*) {
+              if (site_.on_close_requested) site_.on_close_requested();
+            })
+            .Get(),
+        &token);
+    if (FAILED(result)) return result;
+    result = webview_->add_ContentLoading(
+        handler<ICoreWebView2ContentLoadingEventHandler>(
+            IID_ICoreWebView2ContentLoadingEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+              if (router_) router_->forget_held();
+              if (options_.page_load_hook) options_.page_load_hook(PageLoad::started, document_url(webview_.Get()));
+            })
+            .Get(),
+        &token);
+    if (FAILED(result)) return result;
+    result = webview_->add_NavigationCompleted(
+        handler<ICoreWebView2NavigationCompletedEventHandler>(
+            IID_ICoreWebView2NavigationCompletedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+              if (options_.page_load_hook) options_.page_load_hook(PageLoad::finished, document_url(webview_.Get()));
+            })
+            .Get(),
+        &token);
+    if (FAILED(result)) return result;
+    return webview_->add_NavigationStarting(
+        handler<ICoreWebView2NavigationStartingEventHandler>(
+            IID_ICoreWebView2NavigationStartingEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+              if (!options_.navigation_hook) return;
+              LPWSTR uri = nullptr;
+              if (FAILED(args->get_Uri(&uri))) return;
+              if (!options_.navigation_hook(take_text(uri))) args->put_Cancel(TRUE);
+            })
+            .Get(),
+        &token);
+  }
+
+  HRESULT add_message_handler() {
+    EventRegistrationToken token{};
+    return webview_->add_WebMessageReceived(
+        handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            IID_ICoreWebView2WebMessageReceivedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+              LPWSTR message = nullptr;
+              // A message that is not a string is not a bridge message.
+              if (FAILED(args->TryGetWebMessageAsString(&message)) || message == nullptr) return;
+              std::string text = take_text(message);
+              LPWSTR source = nullptr;
+              std::string source_url = SUCCEEDED(args->get_Source(&source)) ? take_text(source) : std::string();
+              if (options_.web_message_handler) options_.web_message_handler(source_url, std::move(text));
+            })
+            .Get(),
+        &token);
+  }
+
+  HRESULT add_request_handler() {
+    EventRegistrationToken token{};
+    return webview_->add_WebResourceRequested(
+        handler<ICoreWebView2WebResourceRequestedEventHandler>(
+            IID_ICoreWebView2WebResourceRequestedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+              if (router_) router_->on_request(args);
+            })
+            .Get(),
+        &token);
+  }
+
+  HRESULT navigate() {
+    std::vector<std::string> names;
+    for (const auto& [name, scheme_handler] : options_.custom_schemes) names.push_back(name);
+    const std::wstring url = system::to_wide(to_engine_url(options_.url, names, options_.https_scheme));
+    return webview_->Navigate(url.c_str());
+  }
+
+  WebViewSite site_;
+  WebViewOptions options_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> webview_;
+  std::unique_ptr<ResourceRouter> router_;
+  ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> ignore_result_;
+};
+
 }  // namespace
 
-Result<std::unique_ptr<WebView>> create_runtime_webview(HWND /*container*/, const WebViewOptions& /*options*/) {
-  HMODULE loader = LoadLibraryW(loader_library);
-  if (loader == nullptr) {
-    // No loader means no runtime to load: the loader's own answer when it
-    // finds none is the file-not-found HRESULT.
-    return webview_error(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-  }
-  const bool has_entry = GetProcAddress(loader, create_environment_function) != nullptr;
-  FreeLibrary(loader);
-  if (!has_entry) return webview_error(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND));
-  // Driving the runtime's environment and controller needs its interface
-  // definitions, which this build does not have.
-  return webview_error(E_NOINTERFACE);
+Result<std::unique_ptr<WebView>> create_runtime_webview(WebViewSite site, WebViewOptions options) {
+  auto webview = std::make_unique<RuntimeWebView>(std::move(site), std::move(options));
+  if (auto created = webview->create(); !created) return std::move(created).error();
+  return std::unique_ptr<WebView>(std::move(webview));
 }
 
 }  // namespace corvanel::window::win32

@@ -1,6 +1,6 @@
 // A web view inside a window's container, as the Win32 layer drives it. The
-// runtime's web view is one kind; tests put in one that records what it is
-// asked.
+// runtime's web view is one kind; tests put in others that record what they
+// are asked.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +16,7 @@ namespace corvanel::window::win32 {
 
 class WebView {
  public:
+  // Closes the web view: it sends nothing more to its handlers.
   virtual ~WebView() = default;
   virtual Result<void> evaluate_script(const std::string& script) = 0;
   // The container's new client rectangle.
@@ -25,12 +26,23 @@ class WebView {
   virtual void set_color_scheme(Theme theme) = 0;
 };
 
+// What a web view needs of the window it lives in.
+struct WebViewSite {
+  HWND container = nullptr;
+  // The window's theme when the web view is made.
+  Theme theme = Theme::light;
+  // Runs a task on the loop thread later; any thread.
+  std::function<void(std::function<void()>)> post;
+  // The page asked to close the web view (window.close()). The web view must
+  // not be destroyed from inside this call.
+  std::function<void()> on_close_requested;
+};
+
 // Makes the web view of a container. The error is the web view's own text
 // ("WebView2 error: ..."); the platform adds "failed to create webview: ".
-using WebViewFactory =
-    std::function<Result<std::unique_ptr<WebView>>(HWND container, const WebViewOptions& options)>;
+using WebViewFactory = std::function<Result<std::unique_ptr<WebView>>(WebViewSite site, WebViewOptions options)>;
 
 // The runtime's web view, reached through its loader library.
-Result<std::unique_ptr<WebView>> create_runtime_webview(HWND container, const WebViewOptions& options);
+Result<std::unique_ptr<WebView>> create_runtime_webview(WebViewSite site, WebViewOptions options);
 
 }  // namespace corvanel::window::win32

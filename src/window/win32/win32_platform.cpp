@@ -8,11 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "fatal_error.h"
 #include "system/error_text.h"
 #include "system/wide_text.h"
 #include "window/win32/dpi.h"
 #include "window/win32/drop_target.h"
 #include "window/win32/system_theme.h"
+#include "window/win32/win32_window.h"
 #include "window/win32/window_icon.h"
 #include "window/window_placement.h"
 
@@ -61,24 +63,6 @@ void apply_title_bar_theme(HWND hwnd, Theme theme) {
 
 }  // namespace
 
-struct Win32Platform::Window {
-  Win32Platform* platform = nullptr;
-  std::string label;
-  HWND hwnd = nullptr;
-  HICON small_icon = nullptr;
-  bool theme_fixed = false;
-  Theme theme = Theme::light;
-  FrameInsets frame;
-  std::optional<PhysicalSize> min_client, max_client;
-  // An undecorated window has no sizing frame, yet the page may still size
-  // it (drag regions), so this is the configuration's word.
-  bool resizable = true;
-  // The web view and what holds it.
-  HWND container = nullptr;
-  std::string webview_label;
-  std::unique_ptr<WebView> webview;
-  bool drop_target = false;
-};
 
 Win32Platform::Win32Platform(WebViewFactory webview_factory) : webview_factory_(std::move(webview_factory)) {
   make_process_dpi_aware();
@@ -106,20 +90,33 @@ Win32Platform::Win32Platform(WebViewFactory webview_factory) : webview_factory_(
   messages.lpszClassName = message_class;
   RegisterClassExW(&messages);
   message_window_ = CreateWindowExW(0, message_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance(), this);
+  if (message_window_ == nullptr) {
+    start_error_ = "the message window could not be created: " + system::os_error_text(GetLastError());
+  }
 }
 
 Win32Platform::~Win32Platform() {
+  // Whoever set the handlers may be gone already: windows still open end
+  // without telling anyone.
+  handlers_ = {};
   while (!windows_.empty()) DestroyWindow(windows_.begin()->second->hwnd);
   if (message_window_ != nullptr) DestroyWindow(message_window_);
   if (ole_initialized_) OleUninitialize();
 }
 
 int Win32Platform::run(std::function<void()> on_ready) {
+  if (message_window_ == nullptr) {
+    report_fatal_error("main", start_error_);
+    return exit_status_failure;
+  }
   post(std::move(on_ready));
   MSG message;
-  int result;
+  BOOL result;
   while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {
-    if (result == -1) return 0;
+    if (result == -1) {
+      report_fatal_error("main", "the message loop failed: " + system::os_error_text(GetLastError()));
+      return exit_status_failure;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -276,28 +273,58 @@ Result<void> Win32Platform::create_webview(const std::string& window_label, WebV
   SetWindowPos(window.container, HWND_TOP, 0, 0, 0, 0,
                SWP_ASYNCWINDOWPOS | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
 
-  auto webview = webview_factory_(window.container, options);
+  WebViewSite site;
+  site.container = window.container;
+  site.theme = window.theme;
+  site.post = [this](std::function<void()> task) { post(std::move(task)); };
+  // The page's window.close(): the web view goes, its window stays.
+  site.on_close_requested = [this, window_label] {
+    post([this, window_label] { close_webview(window_label); });
+  };
+  const std::string webview_label = options.label;
+  const bool drag_drop_handling = options.drag_drop_handling, focused = options.focused;
+  auto webview = webview_factory_(std::move(site), std::move(options));
+  // Making a web view waits for the runtime while window messages flow, so
+  // the user may have closed the window meanwhile. Its end has been reported
+  // already; the web view, made or not, goes with it.
+  auto still_there = windows_.find(window_label);
+  if (still_there == windows_.end() || still_there->second.get() != &window) return {};
   if (!webview) {
     DestroyWindow(window.container);
     window.container = nullptr;
     return make_error(failure + webview.error().message);
   }
   window.webview = std::move(webview.value());
-  window.webview_label = options.label;
-  window.webview->set_color_scheme(window.theme);
+  window.webview_label = webview_label;
   fit_container(window);
 
-  if (options.drag_drop_handling) {
-    const std::string window_label_copy = window.label, webview_label = options.label;
-    register_drop_target(window.container, [this, window_label_copy, webview_label](WindowEvent event) {
-      event.window_label = window_label_copy;
+  if (drag_drop_handling) {
+    register_drop_target(window.container, [this, window_label, webview_label](WindowEvent event) {
+      event.window_label = window_label;
       event.webview_label = webview_label;
       emit(std::move(event));
     });
     window.drop_target = true;
   }
-  if (options.focused) window.webview->focus();
+  if (focused) window.webview->focus();
   return {};
+}
+
+void Win32Platform::close_webview(const std::string& window_label) {
+  auto found = windows_.find(window_label);
+  if (found == windows_.end() || !found->second->webview) return;
+  Window& window = *found->second;
+  if (window.drop_target) revoke_drop_target(window.container);
+  window.drop_target = false;
+  window.webview.reset();
+  DestroyWindow(window.container);
+  window.container = nullptr;
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::webview_closed;
+  event.window_label = window.label;
+  event.webview_label = std::move(window.webview_label);
+  window.webview_label.clear();
+  emit(std::move(event));
 }
 
 void Win32Platform::destroy_window(const std::string& window_label) {
@@ -308,127 +335,6 @@ Result<void> Win32Platform::evaluate_script(const std::string& webview_label, co
   Window* window = find_by_webview(webview_label);
   if (window == nullptr) return make_error("web view " + webview_label + " is gone");
   return window->webview->evaluate_script(script);
-}
-
-namespace {
-
-PhysicalSize size_of(const RECT& rect) {
-  return {static_cast<std::uint32_t>(std::max<LONG>(0, rect.right - rect.left)),
-          static_cast<std::uint32_t>(std::max<LONG>(0, rect.bottom - rect.top))};
-}
-
-std::string window_title(HWND hwnd) {
-  std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  title.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, title.data(), static_cast<int>(title.size()))));
-  return system::to_utf8(title);
-}
-
-std::string window_not_found(const std::string& label) { return "window " + label + " not found"; }
-
-BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-  auto& found = *reinterpret_cast<std::vector<HMONITOR>*>(data);
-  found.push_back(monitor);
-  return TRUE;
-}
-
-}  // namespace
-
-void Win32Platform::query_window(const std::string& window_label, QueryReply<WindowState> done) {
-  auto found = windows_.find(window_label);
-  if (found == windows_.end()) return done(make_error(window_not_found(window_label)));
-  const Window& window = *found->second;
-  HWND hwnd = window.hwnd;
-  const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
-  const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
-
-  WindowState state;
-  state.title = window_title(hwnd);
-  RECT outer{}, client{};
-  GetWindowRect(hwnd, &outer);
-  GetClientRect(hwnd, &client);
-  POINT client_origin{0, 0};
-  ClientToScreen(hwnd, &client_origin);
-  state.outer_position = {outer.left, outer.top};
-  state.outer_size = size_of(outer);
-  state.inner_position = {client_origin.x, client_origin.y};
-  state.inner_size = size_of(client);
-  state.scale_factor = window_scale(hwnd);
-
-  state.minimized = IsIconic(hwnd) != FALSE;
-  state.maximized = IsZoomed(hwnd) != FALSE;
-  // A window without a caption or frame that covers its whole monitor.
-  if ((style & (WS_CAPTION | WS_THICKFRAME)) == 0 && !state.minimized) {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
-      state.fullscreen = EqualRect(&outer, &monitor.rcMonitor) != FALSE;
-    }
-  }
-  state.focused = GetForegroundWindow() == hwnd;
-  state.decorated = (style & WS_CAPTION) == WS_CAPTION;
-  state.resizable = window.resizable;
-  state.maximizable = (style & WS_MAXIMIZEBOX) != 0;
-  state.minimizable = (style & WS_MINIMIZEBOX) != 0;
-  const UINT close_item = GetMenuState(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND);
-  state.closable = close_item == static_cast<UINT>(-1) || (close_item & (MF_GRAYED | MF_DISABLED)) == 0;
-  state.visible = IsWindowVisible(hwnd) != FALSE;
-  state.enabled = IsWindowEnabled(hwnd) != FALSE;
-  state.always_on_top = (ex_style & WS_EX_TOPMOST) != 0;
-  state.theme = window.theme;
-  done(std::move(state));
-}
-
-void Win32Platform::query_monitors(const std::string& window_label, QueryReply<MonitorList> done) {
-  std::vector<HMONITOR> monitors;
-  if (!EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors))) {
-    return done(make_error(system::os_error_text(GetLastError())));
-  }
-  HMONITOR current = nullptr;
-  if (HWND hwnd = native_window(window_label)) current = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
-
-  MonitorList list;
-  for (HMONITOR monitor : monitors) {
-    MONITORINFOEXW info{};
-    info.cbSize = sizeof info;
-    if (!GetMonitorInfoW(monitor, &info)) continue;
-    MonitorInfo entry;
-    const std::wstring device(info.szDevice);
-    if (!device.empty()) entry.name = system::to_utf8(device);
-    entry.position = {info.rcMonitor.left, info.rcMonitor.top};
-    entry.size = size_of(info.rcMonitor);
-    entry.work_area_position = {info.rcWork.left, info.rcWork.top};
-    entry.work_area_size = size_of(info.rcWork);
-    entry.scale_factor = monitor_scale(monitor);
-    if ((info.dwFlags & MONITORINFOF_PRIMARY) != 0) list.primary = list.monitors.size();
-    if (monitor == current) list.current = list.monitors.size();
-    list.monitors.push_back(std::move(entry));
-  }
-  done(std::move(list));
-}
-
-void Win32Platform::query_cursor_position(QueryReply<PhysicalPosition> done) {
-  POINT point{};
-  if (!GetCursorPos(&point)) return done(make_error(system::os_error_text(GetLastError())));
-  done(PhysicalPosition{point.x, point.y});
-}
-
-void Win32Platform::query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) {
-  Window* window = find_by_webview(webview_label);
-  if (window == nullptr || window->container == nullptr) {
-    return done(make_error("web view " + webview_label + " not found"));
-  }
-  // The container's place in its window's client area is the web view's.
-  RECT bounds{};
-  GetWindowRect(window->container, &bounds);
-  MapWindowPoints(HWND_DESKTOP, window->hwnd, reinterpret_cast<POINT*>(&bounds), 2);
-  done(WebViewBounds{{bounds.left, bounds.top}, size_of(bounds)});
-}
-
-void Win32Platform::toggle_maximize(const std::string& window_label, QueryReply<void> done) {
-  HWND hwnd = native_window(window_label);
-  if (hwnd == nullptr) return done(make_error(window_not_found(window_label)));
-  ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
-  done({});
 }
 
 HWND Win32Platform::native_window(const std::string& window_label) const {

@@ -43,6 +43,9 @@ class Win32Platform final : public Platform {
 
   // The native window of a label; null when there is none.
   HWND native_window(const std::string& window_label) const;
+  // Why the platform cannot run, when it cannot: run() reports it and ends
+  // with the failure status.
+  const std::string& start_error() const { return start_error_; }
 
  private:
   struct Window;
@@ -54,6 +57,7 @@ class Win32Platform final : public Platform {
 
   void emit(WindowEvent event);
   void on_close(Window& window);
+  void close_webview(const std::string& window_label);
   void on_destroyed(HWND hwnd);
   void fit_container(Window& window);
   void on_theme_setting(Window& window);
@@ -62,6 +66,7 @@ class Win32Platform final : public Platform {
 
   WebViewFactory webview_factory_;
   HWND message_window_ = nullptr;
+  std::string start_error_;
   bool ole_initialized_ = false;
   WindowEventHandlers handlers_;
   std::map<std::string, std::unique_ptr<Window>> windows_;

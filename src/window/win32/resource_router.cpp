@@ -1,0 +1,109 @@
+#include "window/win32/resource_router.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "common/log.h"
+#include "window/custom_scheme_url.h"
+#include "system/wide_text.h"
+#include "window/win32/resource_request.h"
+
+namespace corvanel::window::win32 {
+namespace {
+
+constexpr std::string_view log_target = "corvanel::win32";
+
+std::vector<std::string> scheme_names(const WebViewOptions& options) {
+  std::vector<std::string> names;
+  for (const auto& [name, handler] : options.custom_schemes) names.push_back(name);
+  return names;
+}
+
+// False when no response could be set: completing the request then would
+// send it on to the network, so it is left unanswered instead.
+bool set_response(ICoreWebView2WebResourceRequestedEventArgs* args,
+                  Result<ComPtr<ICoreWebView2WebResourceResponse>> response) {
+  if (!response) {
+    log::record(log::Level::warn, log_target, response.error().message);
+    return false;
+  }
+  return SUCCEEDED(args->put_Response(response->Get()));
+}
+
+}  // namespace
+
+ResourceRouter::ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options,
+                               Post post)
+    : environment_(std::move(environment)), options_(options), post_(std::move(post)) {}
+
+HRESULT ResourceRouter::add_filters(ICoreWebView2* webview) {
+  ComPtr<ICoreWebView2_22> webview22;
+  if (FAILED(webview->QueryInterface(IID_ICoreWebView2_22, reinterpret_cast<void**>(webview22.GetAddressOf())))) {
+    webview22.Reset();
+  }
+  for (const auto& name : scheme_names(options_)) {
+    // Only the scheme's own host under .localhost: requests to any other
+    // host never reach the handlers.
+    const std::wstring filter =
+        system::to_wide(std::string(scheme_word(options_.https_scheme)) + "://" + name + ".localhost/*");
+    const HRESULT result =
+        webview22 ? webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                        filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                  : webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (FAILED(result)) return result;
+  }
+  return S_OK;
+}
+
+void ResourceRouter::on_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(&request))) return;
+  auto converted = read_resource_request(request.Get());
+  if (!converted) {
+    log::record(log::Level::warn, log_target, "request not converted: " + converted.error().message);
+    set_response(args, make_bad_request_response(environment_.Get(), converted.error().message));
+    return;
+  }
+  const auto names = scheme_names(options_);
+  const auto scheme = custom_scheme_of(converted->uri, names, options_.https_scheme);
+  if (!scheme) return;  // not ours: the filters let it through by mistake
+  converted->uri = to_custom_scheme_url(converted->uri, *scheme, options_.https_scheme).value_or(converted->uri);
+
+  ComPtr<ICoreWebView2Deferral> deferral;
+  if (FAILED(args->GetDeferral(&deferral))) return;
+  const std::uint64_t id = next_id_++;
+  held_.emplace(id, Held{args, deferral});
+
+  auto used = std::make_shared<std::atomic<bool>>(false);
+  http::Responder respond = [router = std::weak_ptr(self_), post = post_, loop_thread = loop_thread_, id,
+                             used](http::Response response) {
+    if (used->exchange(true)) return;
+    auto apply = [router, id, response = std::move(response)] {
+      if (auto alive = router.lock()) (*alive)->answer(id, response);
+    };
+    // An answer given at once, on the loop thread, is applied there and
+    // then; others travel there.
+    if (GetCurrentThreadId() == loop_thread) {
+      apply();
+    } else {
+      post(std::move(apply));
+    }
+  };
+  options_.custom_schemes.at(*scheme)(std::move(*converted), std::move(respond));
+}
+
+void ResourceRouter::answer(std::uint64_t id, const http::Response& response) {
+  auto found = held_.find(id);
+  if (found == held_.end()) return;  // its document has gone
+  Held held = std::move(found->second);
+  held_.erase(found);
+  if (set_response(held.args.Get(), make_resource_response(environment_.Get(), response))) {
+    held.deferral->Complete();
+  }
+}
+
+void ResourceRouter::forget_held() { held_.clear(); }
+
+}  // namespace corvanel::window::win32

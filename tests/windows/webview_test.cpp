@@ -1,0 +1,414 @@
+// The Win32 layer driving a web-view runtime through the SDK's interfaces,
+// with the real host and the built-in configuration on top and the recording
+// runtime underneath (loaded by the layer itself, as WebView2Loader.dll from
+// the test's folder). Each test runs the host's loop until its scenario is
+// done; the scenario runs on the loop thread once the main web view is up.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builtin_context.h"
+#include "commands/app_command_handler.h"
+#include "host.h"
+#include "host_builder.h"
+#include "bridge/plugin.h"
+#include "recording_runtime.h"
+#include "window/ipc_script.h"
+#include "system/wide_text.h"
+#include "window/win32/message_wait.h"
+#include "window/win32/win32_platform.h"
+
+namespace corvanel::window::win32 {
+namespace {
+
+const std::string invoke_key(20, 'k');
+
+std::vector<std::string> recorded_calls() {
+  std::vector<std::string> calls;
+  for (int i = 0; i < recording_runtime_call_count(); ++i) calls.emplace_back(recording_runtime_call(i));
+  return calls;
+}
+
+// Refuses navigations to URLs that contain "refused".
+class NavigationGuard final : public Plugin {
+ public:
+  std::string_view name() const override { return "navigation-guard"; }
+  bool handle(bridge::Invoke&) override { return false; }
+  bool allows_navigation(const std::string& url) override { return url.find("refused") == std::string::npos; }
+};
+
+UINT_PTR timer = 0;
+
+struct HostRun {
+  std::function<void(Host&, Win32Platform&)> scenario;
+  bool newest = true;
+  int status = -1;
+};
+
+// Runs the host with the built-in configuration until the scenario has run
+// and the main window is closed.
+void run_host(HostRun& run) {
+  recording_runtime_reset();
+  recording_runtime_set_newest(run.newest ? 1 : 0);
+  recording_runtime_set_environment_result(S_OK);
+  Win32Platform platform;
+  auto builder = HostBuilder::create([] { return Result<std::string>(invoke_key); });
+  ASSERT_TRUE(builder.ok());
+  builder->register_plugin(std::make_unique<NavigationGuard>());
+  builder->set_command_handler(commands::AppCommandHandler{});
+  auto context = build_builtin_context();
+  ASSERT_TRUE(context.ok());
+  Host host(std::move(*builder), std::move(*context), platform);
+
+  // Looked at from a timer: the platform runs the tasks posted while it
+  // runs tasks in the same turn, so a task that posted itself would spin.
+  static std::function<void()> check;
+  check = [&] {
+    if (!host.has_webview("main")) return;
+    KillTimer(nullptr, timer);
+    run.scenario(host, platform);
+    platform.destroy_window("main");
+  };
+  timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { check(); });
+  auto status = host.run();
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(status.ok()) << status.error().message;
+  run.status = *status;
+}
+
+struct Response {
+  int status = 0;
+  std::string reason, header_lines, body;
+  bool has_stream = false;
+};
+
+// Raises a request and waits for its answer, which may travel through the
+// loop's messages.
+std::optional<Response> exchange(const std::wstring& method, const std::wstring& uri, const std::wstring& headers,
+                                 const std::string& body = {}, bool content_fails = false) {
+  const int id = recording_runtime_raise_request(method.c_str(), uri.c_str(), headers.c_str(),
+                                                 reinterpret_cast<const unsigned char*>(body.data()),
+                                                 static_cast<int>(body.size()), content_fails ? 1 : 0);
+  Response response;
+  auto answered = [&] {
+    int status = 0, size = 0, stream = 0;
+    const wchar_t *reason = nullptr, *lines = nullptr;
+    const unsigned char* bytes = nullptr;
+    if (!recording_runtime_response(id, &status, &reason, &lines, &bytes, &size, &stream)) return false;
+    response.status = status;
+    response.reason = system::to_utf8(reason);
+    response.header_lines = system::to_utf8(lines);
+    if (bytes != nullptr) response.body.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    response.has_stream = stream != 0;
+    return true;
+  };
+  if (!wait_dispatching_messages(answered)) return std::nullopt;
+  return response;
+}
+
+const std::wstring page_headers = L"Content-Type: application/json\nOrigin: https://app.corvanel.example\n"
+                                  L"Bridge-Callback: 1234\nBridge-Error: 5678\nBridge-Invoke-Key: " +
+                                  system::to_wide(invoke_key) + L"\n";
+
+// --- creation ----------------------------------------------------------------
+
+struct CreationCase {
+  const char* flavour;
+  bool newest;
+  std::vector<std::string> calls;  // from the environment to visibility
+};
+
+const std::vector<std::string> environment_options = {
+    "option AdditionalBrowserArguments --disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+    "--enable-features=RemoveRedirectionBitmap --autoplay-policy=no-user-gesture-required",
+    "option Language en-US",
+    "option TargetCompatibleBrowserVersion 134.0.3124.44",
+    "option AllowSingleSignOnUsingOSPrimaryAccount 0",
+    "option ExclusiveUserDataFolderAccess 0",
+    "option IsCustomCrashReportingEnabled 0",
+    "option CustomSchemeRegistrations 0",
+    "option EnableTrackingPrevention 1",
+    "option AreBrowserExtensionsEnabled 0",
+    "option ChannelSearchKind 0",
+    "option ReleaseChannels 15",
+    "option ScrollBarStyle 0",
+};
+
+std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const std::vector<CreationCase> creation_cases = {
+    {"newest", true,
+     joined({environment_options,
+             {"Environment10::CreateCoreWebView2ControllerOptions",
+              "ControllerOptions::put_IsInPrivateModeEnabled 0",
+              "Environment10::CreateCoreWebView2ControllerWithOptions window", "Controller::get_CoreWebView2",
+              "Controller::put_Bounds", "WebView13::get_Profile", "Profile::put_PreferredColorScheme light",
+              "WebView::get_Settings", "Settings::put_IsStatusBarEnabled 0",
+              "Settings::put_AreDefaultContextMenusEnabled 1", "Settings::put_IsZoomControlEnabled 0",
+              "Settings::put_AreDevToolsEnabled 0", "Settings::put_IsScriptEnabled 1",
+              "Settings5::put_IsPinchZoomEnabled 0", "Settings6::put_IsSwipeNavigationEnabled 0",
+              "Settings9::put_IsNonClientRegionSupportEnabled 1", "WebView::add_WindowCloseRequested",
+              "WebView::add_ContentLoading", "WebView::add_NavigationCompleted", "WebView::add_NavigationStarting",
+              "WebView::AddScriptToExecuteOnDocumentCreated #0", "WebView::add_WebMessageReceived",
+              "WebView22::AddWebResourceRequestedFilterWithRequestSourceKinds http://bridge.localhost/* 0 "
+              "0xFFFFFFFF",
+              "WebView22::AddWebResourceRequestedFilterWithRequestSourceKinds http://ipc.localhost/* 0 0xFFFFFFFF",
+              "WebView::add_WebResourceRequested", "(initialization scripts)", "Controller4::put_AllowExternalDrop 0",
+              "WebView::Navigate", "Controller::put_IsVisible 1"}})},
+    {"base", false,
+     joined({environment_options,
+             {"Environment::CreateCoreWebView2Controller window", "Controller::get_CoreWebView2",
+              "Controller::put_Bounds", "WebView::get_Settings", "Settings::put_IsStatusBarEnabled 0",
+              "Settings::put_AreDefaultContextMenusEnabled 1", "Settings::put_IsZoomControlEnabled 0",
+              "Settings::put_AreDevToolsEnabled 0", "Settings::put_IsScriptEnabled 1",
+              "WebView::add_WindowCloseRequested", "WebView::add_ContentLoading", "WebView::add_NavigationCompleted",
+              "WebView::add_NavigationStarting", "WebView::AddScriptToExecuteOnDocumentCreated #0",
+              "WebView::add_WebMessageReceived", "WebView::AddWebResourceRequestedFilter http://bridge.localhost/* 0",
+              "WebView::AddWebResourceRequestedFilter http://ipc.localhost/* 0", "WebView::add_WebResourceRequested",
+              "(initialization scripts)", "WebView::Navigate", "Controller::put_IsVisible 1"}})},
+};
+
+// The calls from the environment's creation to visibility, with what varies
+// from machine to machine cut off and the initialization scripts as one line.
+std::vector<std::string> creation_calls(const std::vector<std::string>& calls) {
+  std::vector<std::string> kept;
+  bool started = false;
+  for (const auto& call : calls) {
+    if (call.starts_with("CreateCoreWebView2EnvironmentWithOptions ")) {
+      started = true;
+      continue;
+    }
+    if (!started) continue;
+    std::string line = call;
+    for (const char* prefix : {"Controller::put_Bounds", "WebView::Navigate"}) {
+      if (line.starts_with(prefix)) line = prefix;
+    }
+    if (line.starts_with("WebView::AddScriptToExecuteOnDocumentCreated #") &&
+        line != "WebView::AddScriptToExecuteOnDocumentCreated #0") {
+      line = "(initialization scripts)";
+      if (kept.back() == line) continue;
+    }
+    kept.push_back(line);
+    if (line == "Controller::put_IsVisible 1") break;
+  }
+  return kept;
+}
+
+class WebViewCreation : public testing::TestWithParam<CreationCase> {};
+
+TEST_P(WebViewCreation, FollowsTheOrderWithTheOptionsAndSettings) {
+  const CreationCase& expected = GetParam();
+  HostRun run;
+  run.newest = expected.newest;
+  std::string navigated_to, user_data_line;
+  run.scenario = [&](Host& host, Win32Platform&) {
+    for (const auto& call : recorded_calls()) {
+      if (call.starts_with("WebView::Navigate ")) navigated_to = call.substr(18);
+      if (call.starts_with("CreateCoreWebView2EnvironmentWithOptions ")) user_data_line = call;
+    }
+    EXPECT_EQ(navigated_to, host.context().config.windows.at(0).url.value);
+  };
+  run_host(run);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(creation_calls(recorded_calls()), expected.calls);
+  // No browser folder; the profile under the local application data.
+  EXPECT_TRUE(user_data_line.starts_with("CreateCoreWebView2EnvironmentWithOptions (null) ")) << user_data_line;
+  EXPECT_TRUE(user_data_line.ends_with("\\com.corvanel.app")) << user_data_line;
+  // The window.ipc script first, exactly; then the bridge's own.
+  ASSERT_GT(recording_runtime_document_script_count(), 1);
+  EXPECT_EQ(system::to_utf8(recording_runtime_document_script(0)), ipc_script);
+  EXPECT_NE(system::to_utf8(recording_runtime_document_script(1)).find("__BRIDGE_INTERNALS__"), std::string::npos);
+  // Closing the window closes the controller.
+  const auto calls = recorded_calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Controller::Close"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, WebViewCreation, testing::ValuesIn(creation_cases),
+                         [](const auto& case_info) { return std::string(case_info.param.flavour); });
+
+TEST(WebViewCreation, FailsWithTheRuntimesErrorAndLeavesNoWindow) {
+  recording_runtime_reset();
+  recording_runtime_set_environment_result(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  Win32Platform platform;
+  WindowConfig config;
+  config.label = "main";
+  ASSERT_TRUE(platform.create_window(config, Icon{}).ok());
+  WebViewOptions options;
+  options.label = "main";
+  auto created = platform.create_webview("main", options);
+  recording_runtime_set_environment_result(S_OK);
+  ASSERT_FALSE(created.ok());
+  EXPECT_TRUE(created.error().message.starts_with("failed to create webview: WebView2 error: "))
+      << created.error().message;
+  EXPECT_TRUE(created.error().message.ends_with(" (0x80070002)")) << created.error().message;
+}
+
+// --- requests ----------------------------------------------------------------
+
+TEST(WebViewRequests, GreetOverTheCustomSchemeIsAnsweredThroughTheDeferral) {
+  HostRun run;
+  run.scenario = [](Host&, Win32Platform&) {
+    auto response =
+        exchange(L"POST", L"http://ipc.localhost/greet", page_headers, R"({"name":"Ada"})");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->reason, "OK");
+    EXPECT_NE(response->header_lines.find("Bridge-Response: ok\n"), std::string::npos) << response->header_lines;
+    EXPECT_NE(response->header_lines.find("Content-Type: application/json\n"), std::string::npos);
+    EXPECT_EQ(response->body, "\"Hello, Ada! You've been greeted from Native!\"");
+    EXPECT_TRUE(response->has_stream);
+
+    // The preflight: answered, with no body and so no stream.
+    auto preflight = exchange(L"OPTIONS", L"http://ipc.localhost/greet",
+                              L"Origin: https://app.corvanel.example\nAccess-Control-Request-Method: POST\n");
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, 200);
+    EXPECT_EQ(preflight->reason, "OK");
+    EXPECT_TRUE(preflight->body.empty());
+    EXPECT_FALSE(preflight->has_stream);
+  };
+  run_host(run);
+  const auto calls = recorded_calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "WebResourceRequestedEventArgs::GetDeferral"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Deferral::Complete"), calls.end());
+}
+
+TEST(WebViewRequests, LocalAssetsAreServedAndUnreadableRequestsGet400) {
+  HostRun run;
+  run.scenario = [](Host&, Win32Platform&) {
+    auto page = exchange(L"GET", L"http://bridge.localhost/index.html", L"Accept: text/html\n");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->header_lines.find("Content-Type: text/html\n"), std::string::npos) << page->header_lines;
+    // The built-in configuration names no content-security policy.
+    EXPECT_EQ(page->header_lines.find("Content-Security-Policy"), std::string::npos) << page->header_lines;
+    EXPECT_NE(page->body.find("<"), std::string::npos);
+
+    auto unreadable = exchange(L"POST", L"http://ipc.localhost/greet", page_headers, "{}", true);
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(unreadable->status, 400);
+    EXPECT_EQ(unreadable->reason, "Bad Request");
+    EXPECT_TRUE(unreadable->header_lines.starts_with("the request's body could not be read: "))
+        << unreadable->header_lines;
+    EXPECT_FALSE(unreadable->has_stream);
+  };
+  run_host(run);
+}
+
+TEST(WebViewRequests, GreetAsAWebMessageIsAnsweredByScriptInThePage) {
+  HostRun run;
+  run.scenario = [](Host&, Win32Platform&) {
+    ASSERT_EQ(recording_runtime_load_document(L"https://app.corvanel.example/app/index.html"), 1);
+    const int before = recording_runtime_executed_script_count();
+    const std::string message = R"({"cmd":"greet","callback":41,"error":42,"payload":{"name":"Bo"},)"
+                                R"("__BRIDGE_INVOKE_KEY__":")" + invoke_key + R"("})";
+    recording_runtime_raise_message(L"https://app.corvanel.example/app/index.html",
+                                    system::to_wide(message).c_str());
+    // Not a string: dropped.
+    recording_runtime_raise_message(L"https://app.corvanel.example/app/index.html", nullptr);
+    ASSERT_TRUE(wait_dispatching_messages([&] { return recording_runtime_executed_script_count() > before; }));
+    const std::string script = system::to_utf8(recording_runtime_executed_script(before));
+    EXPECT_NE(script.find("_41"), std::string::npos) << script;
+    EXPECT_NE(script.find("Hello, Bo! You've been greeted from Native!"), std::string::npos) << script;
+  };
+  run_host(run);
+}
+
+// --- navigation, close, theme ---------------------------------------------------
+
+TEST(WebViewNavigation, ARefusedNavigationIsCancelled) {
+  HostRun run;
+  run.scenario = [](Host&, Win32Platform&) {
+    EXPECT_EQ(recording_runtime_load_document(L"https://elsewhere.example/refused"), 0);
+    EXPECT_EQ(recording_runtime_load_document(L"https://elsewhere.example/welcome"), 1);
+  };
+  run_host(run);
+}
+
+TEST(WebViewClose, APagesWindowCloseEndsTheWebViewAndKeepsTheWindow) {
+  HostRun run;
+  run.scenario = [](Host& host, Win32Platform& platform) {
+    recording_runtime_raise_close_request();
+    ASSERT_TRUE(wait_dispatching_messages([&] { return !host.has_webview("main"); }));
+    EXPECT_NE(platform.native_window("main"), nullptr);
+    EXPECT_FALSE(recording_runtime_has_webview());
+    EXPECT_FALSE(platform.evaluate_script("main", "1").ok());
+  };
+  run_host(run);
+  EXPECT_EQ(run.status, 0);
+  const auto calls = recorded_calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Controller::Close"), 1);
+}
+
+TEST(WebViewTheme, ASystemThemeChangeReachesTheProfile) {
+  const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  auto set_light = [&](DWORD light) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &light, sizeof light);
+  };
+  set_light(1);
+  HostRun run;
+  run.scenario = [&](Host&, Win32Platform& platform) {
+    set_light(0);
+    SendMessageW(platform.native_window("main"), WM_SETTINGCHANGE, 0,
+                 reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+    set_light(1);
+  };
+  run_host(run);
+  const auto calls = recorded_calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Profile::put_PreferredColorScheme light"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Profile::put_PreferredColorScheme dark"), 1);
+}
+
+// --- the platform's own end ---------------------------------------------------
+
+TEST(Win32PlatformEnd, WindowsStillOpenEndWithoutCallingTheHandlers) {
+  int calls = 0;
+  {
+    Win32Platform platform([](WebViewSite, WebViewOptions) -> Result<std::unique_ptr<WebView>> {
+      return make_error("no web view here");
+    });
+    WindowEventHandlers handlers;
+    handlers.on_event = [&](const WindowEvent&) { ++calls; };
+    platform.set_window_event_handlers(std::move(handlers));
+    ASSERT_TRUE(platform.create_window(WindowConfig{}, Icon{}).ok());
+    calls = 0;
+  }
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(Win32PlatformEnd, AWindowClosedWhileItsWebViewIsMadeGoesQuietly) {
+  recording_runtime_reset();
+  int destroyed = 0;
+  Win32Platform platform([](WebViewSite site, WebViewOptions options) {
+    // The user's close arrives while the runtime is being waited for.
+    PostMessageW(GetParent(site.container), WM_CLOSE, 0, 0);
+    return create_runtime_webview(std::move(site), std::move(options));
+  });
+  WindowEventHandlers handlers;
+  handlers.on_event = [&](const WindowEvent& event) { destroyed += event.kind == WindowEvent::Kind::destroyed; };
+  platform.set_window_event_handlers(std::move(handlers));
+  WindowConfig config;
+  config.label = "main";
+  ASSERT_TRUE(platform.create_window(config, Icon{}).ok());
+  WebViewOptions options;
+  options.label = "main";
+  auto created = platform.create_webview("main", options);
+  EXPECT_TRUE(created.ok()) << created.error().message;
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(platform.native_window("main"), nullptr);
+  EXPECT_FALSE(platform.evaluate_script("main", "1").ok());
+}
+
+}  // namespace
+}  // namespace corvanel::window::win32
