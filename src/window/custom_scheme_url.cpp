@@ -2,6 +2,12 @@
 
 namespace corvanel::window {
 
+std::vector<std::string> scheme_names(const WebViewOptions& options) {
+  std::vector<std::string> names;
+  for (const auto& [name, handler] : options.custom_schemes) names.push_back(name);
+  return names;
+}
+
 std::string_view scheme_word(bool https_scheme) { return https_scheme ? "https" : "http"; }
 
 std::optional<std::string> to_custom_scheme_url(std::string_view url, std::string_view scheme_name,

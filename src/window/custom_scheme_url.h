@@ -8,7 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "window/webview_options.h"
+
 namespace corvanel::window {
+
+// The names of the custom schemes a web view serves ("bridge", "ipc").
+std::vector<std::string> scheme_names(const WebViewOptions& options);
 
 // "http" or "https".
 std::string_view scheme_word(bool https_scheme);

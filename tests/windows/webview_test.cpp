@@ -117,6 +117,16 @@ const std::wstring page_headers = L"Content-Type: application/json\nOrigin: http
                                   L"Bridge-Callback: 1234\nBridge-Error: 5678\nBridge-Invoke-Key: " +
                                   system::to_wide(invoke_key) + L"\n";
 
+// A bare window labelled main with a web view of default options.
+Result<void> create_main_webview(Win32Platform& platform) {
+  WindowConfig config;
+  config.label = "main";
+  if (auto window = platform.create_window(config, Icon{}); !window) return window;
+  WebViewOptions options;
+  options.label = "main";
+  return platform.create_webview("main", options);
+}
+
 // --- creation ----------------------------------------------------------------
 
 struct CreationCase {
@@ -241,12 +251,7 @@ TEST(WebViewCreation, FailsWithTheRuntimesErrorAndLeavesNoWindow) {
   recording_runtime_reset();
   recording_runtime_set_environment_result(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   Win32Platform platform;
-  WindowConfig config;
-  config.label = "main";
-  ASSERT_TRUE(platform.create_window(config, Icon{}).ok());
-  WebViewOptions options;
-  options.label = "main";
-  auto created = platform.create_webview("main", options);
+  auto created = create_main_webview(platform);
   recording_runtime_set_environment_result(S_OK);
   ASSERT_FALSE(created.ok());
   EXPECT_TRUE(created.error().message.starts_with("failed to create webview: WebView2 error: "))
@@ -398,12 +403,7 @@ TEST(Win32PlatformEnd, AWindowClosedWhileItsWebViewIsMadeGoesQuietly) {
   WindowEventHandlers handlers;
   handlers.on_event = [&](const WindowEvent& event) { destroyed += event.kind == WindowEvent::Kind::destroyed; };
   platform.set_window_event_handlers(std::move(handlers));
-  WindowConfig config;
-  config.label = "main";
-  ASSERT_TRUE(platform.create_window(config, Icon{}).ok());
-  WebViewOptions options;
-  options.label = "main";
-  auto created = platform.create_webview("main", options);
+  auto created = create_main_webview(platform);
   EXPECT_TRUE(created.ok()) << created.error().message;
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(platform.native_window("main"), nullptr);

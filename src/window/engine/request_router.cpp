@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::string_view log_target = "corvanel::engine";
 
-std::vector<std::string> scheme_names(const WebViewOptions& options) {
-  std::vector<std::string> names;
-  for (const auto& [name, handler] : options.custom_schemes) names.push_back(name);
-  return names;
-}
-
 std::string_view string_or(Element element, std::string_view key, std::string_view fallback = {}) {
   std::string_view value;
   if (element[key].get(value) != simdjson::SUCCESS) return fallback;

@@ -12,16 +12,6 @@
 #include "window/ipc_script.h"
 
 namespace corvanel::window::engine {
-namespace {
-
-std::vector<std::string> scheme_names(const WebViewOptions& options) {
-  std::vector<std::string> names;
-  for (const auto& [name, handler] : options.custom_schemes) names.push_back(name);
-  return names;
-}
-
-}  // namespace
-
 Result<void> EnginePlatform::Impl::set_up_webview(const std::string& window_label, WebViewOptions options) {
   auto* window = find_window(window_label);
   if (window == nullptr) return make_error("no window labelled " + window_label);

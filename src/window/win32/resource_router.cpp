@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::string_view log_target = "corvanel::win32";
 
-std::vector<std::string> scheme_names(const WebViewOptions& options) {
-  std::vector<std::string> names;
-  for (const auto& [name, handler] : options.custom_schemes) names.push_back(name);
-  return names;
-}
-
 // False when no response could be set: completing the request then would
 // send it on to the network, so it is left unanswered instead.
 bool set_response(ICoreWebView2WebResourceRequestedEventArgs* args,

@@ -42,11 +42,28 @@ struct Completion {
   ComPtr<T> value;
 };
 
+// A handler that fills the completion with what the runtime hands over.
+template <typename Handler, typename T>
+ComPtr<Handler> completion_handler(REFIID iid, const std::shared_ptr<Completion<T>>& completion) {
+  return make_handler<Handler>(iid, [completion](HRESULT result, T* value) {
+    completion->done = true;
+    completion->result = result;
+    completion->value = value;
+    return S_OK;
+  });
+}
+
 template <typename T>
-Result<ComPtr<T>> await(const std::shared_ptr<Completion<T>>& completion, HRESULT started) {
+Result<void> wait_for(const std::shared_ptr<Completion<T>>& completion, HRESULT started) {
   if (FAILED(started)) return webview_error(started);
   if (!wait_dispatching_messages([&] { return completion->done; })) return make_error(quit_while_waiting);
   if (FAILED(completion->result)) return webview_error(completion->result);
+  return {};
+}
+
+template <typename T>
+Result<ComPtr<T>> await(const std::shared_ptr<Completion<T>>& completion, HRESULT started) {
+  if (auto waited = wait_for(completion, started); !waited) return std::move(waited).error();
   if (!completion->value) return webview_error(E_POINTER);
   return completion->value;
 }
@@ -64,14 +81,8 @@ Result<ComPtr<ICoreWebView2Environment>> create_environment(const WebViewOptions
   auto environment_options = make_environment_options(std::move(settings));
 
   auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
-  auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-      [completion](HRESULT result, ICoreWebView2Environment* environment) {
-        completion->done = true;
-        completion->result = result;
-        completion->value = environment;
-        return S_OK;
-      });
+  auto handler = completion_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, completion);
   const std::wstring folder = options.user_data_folder.wstring();
   return await(completion, (*entry)(nullptr, folder.c_str(), environment_options.Get(), handler.Get()));
 }
@@ -79,14 +90,8 @@ Result<ComPtr<ICoreWebView2Environment>> create_environment(const WebViewOptions
 Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment* environment, HWND container,
                                                           bool incognito) {
   auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();
-  auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-      [completion](HRESULT result, ICoreWebView2Controller* controller) {
-        completion->done = true;
-        completion->result = result;
-        completion->value = controller;
-        return S_OK;
-      });
+  auto handler = completion_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, completion);
   ComPtr<ICoreWebView2Environment10> environment10;
   if (SUCCEEDED(environment->QueryInterface(IID_ICoreWebView2Environment10,
                                             reinterpret_cast<void**>(environment10.GetAddressOf())))) {
@@ -114,11 +119,7 @@ Result<void> add_document_script(ICoreWebView2* webview, const std::string& sour
         return S_OK;
       });
   const std::wstring script = system::to_wide(source);
-  const HRESULT started = webview->AddScriptToExecuteOnDocumentCreated(script.c_str(), handler.Get());
-  if (FAILED(started)) return webview_error(started);
-  if (!wait_dispatching_messages([&] { return completion->done; })) return make_error(quit_while_waiting);
-  if (FAILED(completion->result)) return webview_error(completion->result);
-  return {};
+  return wait_for(completion, webview->AddScriptToExecuteOnDocumentCreated(script.c_str(), handler.Get()));
 }
 
 std::string take_text(LPWSTR text) {
@@ -282,9 +283,8 @@ class RuntimeWebView final : public WebView {
   }
 
   HRESULT navigate() {
-    std::vector<std::string> names;
-    for (const auto& [name, scheme_handler] : options_.custom_schemes) names.push_back(name);
-    const std::wstring url = system::to_wide(to_engine_url(options_.url, names, options_.https_scheme));
+    const std::wstring url =
+        system::to_wide(to_engine_url(options_.url, scheme_names(options_), options_.https_scheme));
     return webview_->Navigate(url.c_str());
   }
 
