@@ -311,18 +311,26 @@ def scenario_failure_box(display, arguments):
     launcher = Program(display, arguments.wine_run + [arguments.launcher, windows_path])
     check(launcher.expect(r"started", timeout=60) is not None, "the launcher starts the executable")
     # The main window comes and goes first; the box is the one that stays.
-    box = None
+    # A window seen while the main one is still being made can look like the
+    # box, so the box is any visible window of that title that is not the
+    # main window's size, and it is closed again until the executable ends.
+    def boxes():
+        found = display.run(["xdotool", "search", "--onlyvisible", "--name", "^Corvanel$"]).split()
+        return [w for w in found
+                if "Geometry: 800x600" not in display.run(["xdotool", "getwindowgeometry", w])]
+
     deadline = time.time() + 30
-    while box is None and time.time() < deadline:
-        for window in display.windows_named("Corvanel"):
-            if "Geometry: 800x600" not in display.run(["xdotool", "getwindowgeometry", window]):
-                box = window
+    while not boxes() and time.time() < deadline:
         time.sleep(0.2)
-    check(box is not None, "a message box titled Corvanel")
+    check(boxes() != [], "a message box titled Corvanel")
     check(launcher.quiet_for(r"exit .*", 1), "the executable waits for the box")
-    if box is not None:
-        display.run(["wmctrl", "-i", "-c", box])
-    check(launcher.expect(r"exit 101") is not None, "once the box is closed the executable ends with 101")
+    ended = None
+    deadline = time.time() + 40
+    while ended is None and time.time() < deadline:
+        for box in boxes():
+            display.run(["wmctrl", "-i", "-c", box])
+        ended = launcher.expect(r"exit .*", timeout=3)
+    check(ended == "exit 101", f"once the box is closed the executable ends with 101: {ended}")
     launcher.finish()
     shutil.rmtree(folder)
 
