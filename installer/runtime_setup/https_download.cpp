@@ -1,0 +1,95 @@
+#include "https_download.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "system/error_text.h"
+#include "system/wide_text.h"
+
+namespace corvanel::installer {
+namespace {
+
+struct InternetHandleCloser {
+  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
+
+Error failure(const std::string& step) {
+  return make_error(step + ": " + system::os_error_text(static_cast<std::uint32_t>(GetLastError())));
+}
+
+struct SplitUrl {
+  std::wstring host;
+  std::wstring path_and_query;
+  INTERNET_PORT port = 0;
+};
+
+Result<SplitUrl> split_https_url(const std::wstring& url) {
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return failure("not a valid address");
+  if (parts.nScheme != INTERNET_SCHEME_HTTPS) return make_error("the address is not an https address");
+  SplitUrl split;
+  split.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  split.path_and_query.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  split.path_and_query.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  split.port = parts.nPort;
+  return split;
+}
+
+Result<void> save_body(HINTERNET request, const std::wstring& to_file) {
+  std::ofstream out(std::filesystem::path(to_file), std::ios::binary | std::ios::trunc);
+  if (!out) return make_error("cannot write " + system::to_utf8(to_file));
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    DWORD read = 0;
+    if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
+      return failure("the download broke off");
+    }
+    if (read == 0) break;
+    out.write(buffer.data(), read);
+    if (!out) return make_error("cannot write " + system::to_utf8(to_file));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> download_https(const std::wstring& url, const std::wstring& to_file) {
+  auto split = split_https_url(url);
+  if (!split) return std::move(split).error();
+
+  InternetHandle session(WinHttpOpen(L"corvanel-setup", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session) return failure("cannot start a download");
+  DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+  WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof(redirects));
+
+  InternetHandle connection(WinHttpConnect(session.get(), split->host.c_str(), split->port, 0));
+  if (!connection) return failure("cannot reach " + system::to_utf8(split->host));
+  InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", split->path_and_query.c_str(), nullptr,
+                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+  if (!request) return failure("cannot start a download");
+  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+      !WinHttpReceiveResponse(request.get(), nullptr)) {
+    return failure("cannot reach " + system::to_utf8(split->host));
+  }
+  DWORD status = 0;
+  DWORD size = sizeof(status);
+  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return failure("no answer to the download");
+  }
+  if (status != 200) return make_error("the server answered the download with status " + std::to_string(status));
+  return save_body(request.get(), to_file);
+}
+
+}  // namespace corvanel::installer
