@@ -129,7 +129,7 @@ SectionEnd
 
 Section "-Program"
   SetOutPath "$INSTDIR"
-  File "${EXECUTABLE}"
+  File "/oname=corvanel.exe" "${EXECUTABLE}"
   File "/oname=WebView2Loader.dll" "${LOADER}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\corvanel.exe" "" "$INSTDIR\corvanel.exe" 0

@@ -3,12 +3,12 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
 
-#include "system/error_text.h"
 #include "system/wide_text.h"
 
 namespace corvanel::installer {
@@ -19,8 +19,23 @@ struct InternetHandleCloser {
 };
 using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
 
+// WinHTTP's own errors take their texts from its library, not the system's.
+std::string winhttp_message(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                          FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer),
+                                      0, nullptr);
+  std::wstring message(buffer ? buffer : L"", length);
+  if (buffer) LocalFree(buffer);
+  while (!message.empty() && std::iswspace(message.back())) message.pop_back();
+  return system::to_utf8(message);
+}
+
 Error failure(const std::string& step) {
-  return make_error(step + ": " + system::os_error_text(static_cast<std::uint32_t>(GetLastError())));
+  const DWORD code = GetLastError();
+  const std::string message = winhttp_message(code);
+  return make_error(step + ": error " + std::to_string(code) + (message.empty() ? "" : ", " + message));
 }
 
 struct SplitUrl {
