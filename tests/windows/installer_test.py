@@ -12,6 +12,7 @@ Usage: installer_test.py SCENARIO --wine-run WRAPPER --prefix WINEPREFIX
 
 import argparse
 import glob
+import hashlib
 import os
 import re
 import shutil
@@ -104,7 +105,8 @@ class Prefix:
         if add:
             key, values = add
             lines.append(f"[{expand_root(key)}]")
-            lines += [f'"{name}"="{value}"' for name, value in values.items()]
+            lines += [f'"{name}"={value}' if value.startswith("hex:") else f'"{name}"="{value}"'
+                      for name, value in values.items()]
         with tempfile.TemporaryDirectory() as folder:
             changes = os.path.join(folder, "changes.reg")
             with open(changes, "wb") as file:
@@ -298,14 +300,105 @@ def scenario_runtime_step(prefix, arguments):
     check(result.returncode == 3 and "not an https address" in result.stdout, f"https only: {result.stdout!r}")
 
     with tempfile.TemporaryDirectory() as folder:
-        installer = os.path.join(folder, "MicrosoftEdgeWebview2Setup.exe")
-        shutil.copy(arguments.fake_runtime_installer, installer)
-        result = prefix.run(arguments.runtime_setup, "--run", windows_path(installer), "--silent")
-        check(result.returncode == 4 and result.stdout.strip() ==
-              "The WebView2 Runtime installer was not run: it is not signed.",
-              f"an unsigned installer is refused: {result.returncode} {result.stdout!r}")
-        check(not os.path.exists(installer + ".ran"), "and not run")
-        check(prefix.registry_values(RUNTIME_KEYS["user"]) is None, "no runtime appears")
+        signed = SignedInstallers(folder, arguments.fake_runtime_installer)
+        # The test root is trusted in the prefix, as a real one would be.
+        prefix.change_registry(remove=RUNTIME_KEYS.values(), add=signed.trusted_root_registration())
+        try:
+            cases = [("unsigned", "it is not signed", False),
+                     ("tampered", "its signature is not valid: ", False),
+                     ("Someone Else", "it is signed by Someone Else, not by Microsoft", False),
+                     ("Microsoft Corporation", None, True)]
+            for signer, refusal, runs in cases:
+                installer = signed.installer(signer)
+                prefix.remove_runtime()
+                result = prefix.run(arguments.runtime_setup, "--run", windows_path(installer), "--silent")
+                ran = open(installer + ".ran").read().strip() if os.path.exists(installer + ".ran") else None
+                if runs:
+                    check(result.returncode == 0 and result.stdout.strip() == "The WebView2 Runtime is now installed.",
+                          f"an installer signed by {signer} runs: {result.returncode} {result.stdout!r}")
+                    check(ran is not None and ran.endswith(" /silent /install"), f"silently: {ran!r}")
+                else:
+                    check(result.returncode == 4 and result.stdout.startswith(
+                        "The WebView2 Runtime installer was not run: " + refusal),
+                        f"an installer {signer} is refused: {result.returncode} {result.stdout!r}")
+                    check(ran is None and prefix.registry_values(RUNTIME_KEYS["user"]) is None,
+                          f"the installer {signer} does not run")
+        finally:
+            prefix.change_registry(remove=[signed.trusted_root_key()])
+
+
+class SignedInstallers:
+    """Copies of the stand-in installer: unsigned, signed by a test root's
+    certificates in the signer's name, and signed then changed."""
+
+    EXTENSIONS = """[req]
+distinguished_name = name
+[name]
+[root]
+basicConstraints = critical, CA:true
+keyUsage = critical, keyCertSign
+subjectKeyIdentifier = hash
+[signer]
+basicConstraints = critical, CA:false
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+authorityKeyIdentifier = keyid
+"""
+
+    def __init__(self, folder, program):
+        self.folder = folder
+        self.program = program
+        self.config = os.path.join(folder, "openssl.cnf")
+        open(self.config, "w").write(self.EXTENSIONS)
+        self.root = self._file("root.pem")
+        self._openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", self._file("root.key"),
+                      "-out", self.root, "-days", "2", "-subj", "/CN=Corvanel Test Root", "-extensions", "root")
+
+    def _file(self, name):
+        return os.path.join(self.folder, name)
+
+    def _openssl(self, *arguments):
+        subprocess.run(["openssl", *arguments, "-config", self.config] if arguments[0] == "req" else
+                       ["openssl", *arguments], check=True, capture_output=True)
+
+    def _root_der(self):
+        return subprocess.run(["openssl", "x509", "-in", self.root, "-outform", "der"], check=True,
+                              capture_output=True).stdout
+
+    def trusted_root_key(self):
+        thumbprint = hashlib.sha1(self._root_der()).hexdigest().upper()
+        return r"HKCU\Software\Microsoft\SystemCertificates\Root\Certificates" + "\\" + thumbprint
+
+    def trusted_root_registration(self):
+        """The registry form of a certificate store entry: the certificate
+        property (32), as one serialized element."""
+        der = self._root_der()
+        blob = struct.pack("<III", 32, 1, len(der)) + der
+        return self.trusted_root_key(), {"Blob": "hex:" + ",".join(f"{byte:02x}" for byte in blob)}
+
+    def installer(self, signer):
+        name = signer.replace(" ", "")
+        path = self._file(f"{name}/MicrosoftEdgeWebview2Setup.exe")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if signer == "unsigned":
+            shutil.copy(self.program, path)
+            return path
+        if signer == "tampered":
+            signed = self.installer("Microsoft Corporation")
+            data = bytearray(open(signed, "rb").read())
+            data[0x400] ^= 0xFF
+            open(path, "wb").write(data)
+            os.remove(signed)
+            return path
+        key, request, certificate = (self._file(f"{name}.{kind}") for kind in ("key", "csr", "pem"))
+        self._openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
+                      "-subj", f"/O={signer}/CN={signer}")
+        self._openssl("x509", "-req", "-in", request, "-CA", self.root, "-CAkey", self._file("root.key"),
+                      "-CAcreateserial", "-out", certificate, "-days", "2", "-extfile", self.config,
+                      "-extensions", "signer")
+        subprocess.run(["osslsigncode", "sign", "-certs", certificate, "-key", key, "-in", self.program,
+                        "-out", path], check=True, capture_output=True)
+        return path
 
 
 def check_zip(arguments):
