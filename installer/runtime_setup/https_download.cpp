@@ -4,8 +4,6 @@
 #include <winhttp.h>
 
 #include <cwctype>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -61,19 +59,21 @@ Result<SplitUrl> split_https_url(const std::wstring& url) {
 }
 
 Result<void> save_body(HINTERNET request, const std::wstring& to_file) {
-  std::ofstream out(std::filesystem::path(to_file), std::ios::binary | std::ios::trunc);
-  if (!out) return make_error("cannot write " + system::to_utf8(to_file));
+  HANDLE file = CreateFileW(to_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return make_error("cannot write " + system::to_utf8(to_file));
+  const std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     DWORD read = 0;
     if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
       return failure("the download broke off");
     }
-    if (read == 0) break;
-    out.write(buffer.data(), read);
-    if (!out) return make_error("cannot write " + system::to_utf8(to_file));
+    if (read == 0) return {};
+    DWORD written = 0;
+    if (!WriteFile(file, buffer.data(), read, &written, nullptr) || written != read) {
+      return make_error("cannot write " + system::to_utf8(to_file));
+    }
   }
-  return {};
 }
 
 }  // namespace
