@@ -148,19 +148,21 @@ Section "-Program"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
 
+; The installation folder goes last, so that a script waiting for it to
+; disappear knows that the uninstaller is done.
+Section /o "un.Profile folder (${IDENTIFIER})" UN_PROFILE
+  RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
+SectionEnd
+
 Section "un.Program" UN_PROGRAM
   SectionIn RO
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$INSTDIR\corvanel.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: whatever the user put there stays.
   RMDir "$INSTDIR"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
-SectionEnd
-
-Section /o "un.Profile folder (${IDENTIFIER})" UN_PROFILE
-  RMDir /r "$LOCALAPPDATA\${IDENTIFIER}"
 SectionEnd
 
 Function un.onInit
