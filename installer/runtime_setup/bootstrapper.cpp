@@ -22,8 +22,7 @@ Result<DWORD> run_and_wait(const std::wstring& path, bool silent) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return make_error("it could not be started: " + system::os_error_text(static_cast<std::uint32_t>(GetLastError())));
   }
   const Handle process_handle(process.hProcess);
@@ -39,11 +38,11 @@ Result<DWORD> run_and_wait(const std::wstring& path, bool silent) {
 Result<void, InstallerFailure> run_verified_installer(const std::wstring& path, bool silent) {
   // Shared for reading only: nobody may change or replace the file between
   // the check and the start.
-  HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE opened =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
-    return InstallerFailure{true, "it cannot be opened: " +
-                                      system::os_error_text(static_cast<std::uint32_t>(GetLastError()))};
+    return InstallerFailure{
+        true, "it cannot be opened: " + system::os_error_text(static_cast<std::uint32_t>(GetLastError()))};
   }
   const Handle file(opened);
   auto signature = verify_microsoft_signature(file.get(), path);

@@ -26,8 +26,7 @@ const ClientKey client_keys[] = {
 std::wstring version_value(const ClientKey& key) {
   wchar_t buffer[64] = {};
   DWORD size = sizeof(buffer) - sizeof(wchar_t);
-  const LSTATUS status =
-      RegGetValueW(key.root, key.path, L"pv", RRF_RT_REG_SZ, nullptr, buffer, &size);
+  const LSTATUS status = RegGetValueW(key.root, key.path, L"pv", RRF_RT_REG_SZ, nullptr, buffer, &size);
   return status == ERROR_SUCCESS ? std::wstring(buffer) : std::wstring();
 }
 
