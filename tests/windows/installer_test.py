@@ -218,12 +218,13 @@ def check_installed(prefix, arguments, folder, version):
 def scenario_offline(prefix, arguments):
     """No runtime and no network: the download fails, setup says so on
     standard error, ends with a failure status and installs nothing."""
-    # An unreachable proxy keeps the download from the network even where
-    # there is one.
+    # An unreachable proxy (Wine's WinHTTP takes it from http_proxy) keeps
+    # the download from the network even where there is one.
     result = prefix.run(arguments.setup, "/S", environment={"http_proxy": "http://127.0.0.1:9"})
     check(result.returncode == 2, f"setup fails with status 2: {result.returncode}")
     message = result.stderr.strip()
-    check(message.startswith("The WebView2 Runtime ") and message.endswith(" Corvanel was not installed."),
+    check(message.startswith("The WebView2 Runtime could not be downloaded (cannot reach go.microsoft.com: ") and
+          message.endswith(" Corvanel was not installed."),
           f"the reason on standard error: {message!r}")
     check(prefix.nothing_installed(), "nothing is installed: no folder, no shortcut, no uninstall entry")
     check(not os.path.exists(os.path.join(prefix.local, "Programs")) or
