@@ -402,8 +402,13 @@ authorityKeyIdentifier = keyid
         return path
 
 
-def check_zip(arguments):
-    """The zip holds the executable, the loader and the note on the runtime."""
+def check_artifacts(arguments):
+    """The setup program is a 64-bit program of the product's version; the
+    zip holds the executable, the loader and the note on the runtime."""
+    setup = pefile.PE(arguments.setup, fast_load=True)
+    check(setup.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], "a 64-bit setup program")
+    check(version_record(arguments.setup).get("ProductVersion") ==
+          version_record(arguments.executable)["ProductVersion"], "the setup program's version is the program's")
     with zipfile.ZipFile(arguments.zip) as archive:
         names = sorted(archive.namelist())
         check([name for name in names if not name.endswith("/")] ==
@@ -433,7 +438,7 @@ def main():
     try:
         SCENARIOS[arguments.scenario](prefix, arguments)
         if arguments.scenario == "install-uninstall":
-            check_zip(arguments)
+            check_artifacts(arguments)
     finally:
         prefix.clean()
     print(f"{passed} passed, {len(failures)} failed")
