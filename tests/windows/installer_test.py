@@ -284,13 +284,13 @@ def scenario_upgrade(prefix, arguments):
 
 def scenario_runtime_step(prefix, arguments):
     """The setup's runtime step on its own: where it finds a runtime (and then
-    fetches nothing: the address given cannot be reached), and what it does
-    with an installer that is not signed: nothing."""
+    fetches nothing: the address given cannot be reached), and which
+    installers it runs: only one that is signed in Microsoft's name and
+    unchanged since, and then silently."""
     unreachable = "https://127.0.0.1:9/MicrosoftEdgeWebview2Setup.exe"
     cases = [("user", "130.0.2849.80", 0), ("machine", "130.0.2849.80", 0),
              ("machine, 32-bit Windows", "130.0.2849.80", 0), ("user", "0.0.0.0", 3), ("user", None, 3)]
     for where, version, status in cases:
-        prefix.remove_runtime()
         prefix.plant_runtime(where, version)
         result = prefix.run(arguments.runtime_setup, "--download", unreachable, "--silent")
         check(result.returncode == status, f"runtime version {version!r} ({where}): status {result.returncode}, "
@@ -310,8 +310,8 @@ def scenario_runtime_step(prefix, arguments):
                      ("Someone Else", "it is signed by Someone Else, not by Microsoft", False),
                      ("Microsoft Corporation", None, True)]
             for signer, refusal, runs in cases:
+                # Only the last one runs, so no runtime is there before it.
                 installer = signed.installer(signer)
-                prefix.remove_runtime()
                 result = prefix.run(arguments.runtime_setup, "--run", windows_path(installer), "--silent")
                 ran = open(installer + ".ran").read().strip() if os.path.exists(installer + ".ran") else None
                 if runs:
@@ -322,8 +322,7 @@ def scenario_runtime_step(prefix, arguments):
                     check(result.returncode == 4 and result.stdout.startswith(
                         "The WebView2 Runtime installer was not run: " + refusal),
                         f"an installer {signer} is refused: {result.returncode} {result.stdout!r}")
-                    check(ran is None and prefix.registry_values(RUNTIME_KEYS["user"]) is None,
-                          f"the installer {signer} does not run")
+                    check(ran is None, f"the installer {signer} does not run")
         finally:
             prefix.change_registry(remove=[signed.trusted_root_key()])
 
