@@ -6,7 +6,6 @@
 
 #include "microsoft_signature.h"
 #include "system/error_text.h"
-#include "system/wide_text.h"
 
 namespace corvanel::installer {
 namespace {

@@ -18,7 +18,6 @@
 #include "bootstrapper.h"
 #include "https_download.h"
 #include "runtime_presence.h"
-#include "system/wide_text.h"
 
 namespace {
 

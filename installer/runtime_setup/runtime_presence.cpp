@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace corvanel::installer {
 namespace {
@@ -30,9 +31,11 @@ std::wstring version_value(const ClientKey& key) {
   return status == ERROR_SUCCESS ? std::wstring(buffer) : std::wstring();
 }
 
-}  // namespace
-
+// A version value names an installed runtime when it is present and not
+// "0.0.0.0", which the update service leaves behind after an uninstall.
 bool names_installed_runtime(std::wstring_view version) { return !version.empty() && version != L"0.0.0.0"; }
+
+}  // namespace
 
 bool webview_runtime_installed() {
   for (const ClientKey& key : client_keys) {
