@@ -261,9 +261,13 @@ def scenario_install_uninstall(prefix, arguments):
           not os.path.exists(prefix.install_folder), "/D= picks the folder")
     values = prefix.registry_values(UNINSTALL_KEY) or {}
     check(values.get("InstallLocation") == "C:\\Apps\\CorvanelTest", f"the entry's folder: {values}")
-    prefix.uninstall("/REMOVEUSERDATA", folder=prefix.custom_folder)
-    check(not os.path.exists(prefix.custom_folder) and prefix.registry_values(UNINSTALL_KEY) is None,
-          "uninstalled from the chosen folder")
+    # The scripted form that waits for the end and gives its status: the
+    # uninstaller runs in place, and so stays behind for the script to remove.
+    result = prefix.run(os.path.join(prefix.custom_folder, "uninstall.exe"), "/S", "/REMOVEUSERDATA",
+                        "_?=" + prefix.windows(prefix.custom_folder))
+    check(result.returncode == 0, f"the uninstaller ends with 0: {result.returncode}")
+    check(os.listdir(prefix.custom_folder) == ["uninstall.exe"] and prefix.registry_values(UNINSTALL_KEY) is None
+          and not os.path.exists(prefix.shortcut), "uninstalled from the chosen folder")
     check(not os.path.exists(prefix.profile), "with /REMOVEUSERDATA the profile folder goes too")
 
 
