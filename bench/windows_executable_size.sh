@@ -2,13 +2,14 @@
 # The size of the Windows executable once stripped, beside a baseline made in
 # the same run: a static hello-window program built with the same compiler
 # and flags (what any Win32 program of ours costs before it does anything).
-# The aim is under 1.5 MB.
+# The aim is under 1.5 MB. Then the setup program's size beside what it
+# carries uncompressed (the executable, the loader and its runtime step).
 #   bench/windows_executable_size.sh   (builds the windows preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target corvanel >/dev/null
+cmake --build --preset windows --target corvanel corvanel_setup >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,4 +48,13 @@ awk -v p="$program" -v b="$baseline" -v r="${resources:-0}" 'BEGIN {
   printf "  of which resources        %9d bytes (icons, version record, manifest)\n", r
   printf "stripped hello window       %9d bytes (baseline)\n", b
   printf "ratio to the baseline       %9.2f\n", p / b
+}'
+
+setup=$(stat -c %s build/windows/installer/corvanel-setup.exe)
+payload=$(stat -c %s build/windows/src/corvanel.exe build/windows/src/WebView2Loader.dll \
+  build/windows/installer/corvanel-webview-setup.exe | awk "{ total += \$1 } END { print total }")
+awk -v s="$setup" -v p="$payload" 'BEGIN {
+  printf "corvanel-setup.exe          %9d bytes (%.2f MB)\n", s, s / 1e6
+  printf "  files it carries          %9d bytes (executable, loader, runtime step)\n", p
+  printf "ratio to what it carries    %9.2f\n", s / p
 }'

@@ -15,6 +15,8 @@ packages=(
   # The Windows build: cross-compiler, resources, Wine, and what its tests
   # read and drive the executable with.
   g++-mingw-w64-x86-64-posix wine64 icoutils python3-pefile
+  # The setup program (makensis), and the signed stand-ins its tests make.
+  nsis openssl osslsigncode
   openbox xdotool wmctrl x11-utils dpkg-dev
   # The fuzz targets (libFuzzer).
   clang libclang-rt-14-dev

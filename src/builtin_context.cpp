@@ -78,7 +78,10 @@ Result<BuiltinContext> build_builtin_context() {
 
   config.bundle.icons = {"icons/logo-32.png", "icons/logo-128.png", "icons/logo-512.png", "icons/icon.icns",
                          "icons/icon.ico"};
-  config.bundle.webview_install = WebviewInstaller{WebviewInstallerMode::download_bootstrapper, true};
+  // Set where the build is configured, because the setup program follows it too.
+  config.bundle.webview_install =
+      WebviewInstaller{static_cast<WebviewInstallerMode>(build_settings::webview_install_mode),
+                       build_settings::webview_install_silent};
 
   config.plugin_settings.clear();
 

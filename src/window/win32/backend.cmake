@@ -37,6 +37,8 @@ set_source_files_properties(${icon_dir}/corvanel.rc PROPERTIES
 add_executable(corvanel WIN32 ${win32_dir}/main_win.cpp ${CMAKE_CURRENT_SOURCE_DIR}/run.cpp ${icon_dir}/corvanel.rc)
 target_link_options(corvanel PRIVATE -municode)
 target_link_libraries(corvanel PRIVATE corvanel_backend corvanel_core corvanel_warnings)
+# The setup program (installer/) shows the same icon.
+set_property(TARGET corvanel PROPERTY CORVANEL_ICON_FILE ${CORVANEL_ICON_FILE})
 
 # The web-view runtime's loader library ships beside the executable, which
 # loads it from there.

@@ -1,0 +1,110 @@
+#include "https_download.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <cwctype>
+#include <memory>
+#include <vector>
+
+#include "system/wide_text.h"
+
+namespace corvanel::installer {
+namespace {
+
+struct InternetHandleCloser {
+  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
+
+// WinHTTP's own errors take their texts from its library, not the system's.
+std::string winhttp_message(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
+                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                     GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring message(buffer ? buffer : L"", length);
+  if (buffer) LocalFree(buffer);
+  while (!message.empty() && std::iswspace(message.back())) message.pop_back();
+  return system::to_utf8(message);
+}
+
+Error failure(const std::string& step) {
+  const DWORD code = GetLastError();
+  const std::string message = winhttp_message(code);
+  return make_error(step + ": error " + std::to_string(code) + (message.empty() ? "" : ", " + message));
+}
+
+struct SplitUrl {
+  std::wstring host;
+  std::wstring path_and_query;
+  INTERNET_PORT port = 0;
+};
+
+Result<SplitUrl> split_https_url(const std::wstring& url) {
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return failure("not a valid address");
+  if (parts.nScheme != INTERNET_SCHEME_HTTPS) return make_error("the address is not an https address");
+  SplitUrl split;
+  split.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  split.path_and_query.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  split.path_and_query.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  split.port = parts.nPort;
+  return split;
+}
+
+Result<void> save_body(HINTERNET request, const std::wstring& to_file) {
+  HANDLE file = CreateFileW(to_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return make_error("cannot write " + system::to_utf8(to_file));
+  const std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    DWORD read = 0;
+    if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
+      return failure("the download broke off");
+    }
+    if (read == 0) return {};
+    DWORD written = 0;
+    if (!WriteFile(file, buffer.data(), read, &written, nullptr) || written != read) {
+      return make_error("cannot write " + system::to_utf8(to_file));
+    }
+  }
+}
+
+}  // namespace
+
+Result<void> download_https(const std::wstring& url, const std::wstring& to_file) {
+  auto split = split_https_url(url);
+  if (!split) return std::move(split).error();
+
+  InternetHandle session(WinHttpOpen(L"corvanel-setup", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session) return failure("cannot start a download");
+  DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+  WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof(redirects));
+
+  InternetHandle connection(WinHttpConnect(session.get(), split->host.c_str(), split->port, 0));
+  if (!connection) return failure("cannot reach " + system::to_utf8(split->host));
+  InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", split->path_and_query.c_str(), nullptr,
+                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+  if (!request) return failure("cannot start a download");
+  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+      !WinHttpReceiveResponse(request.get(), nullptr)) {
+    return failure("cannot reach " + system::to_utf8(split->host));
+  }
+  DWORD status = 0;
+  DWORD size = sizeof(status);
+  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return failure("no answer to the download");
+  }
+  if (status != 200) return make_error("the server answered the download with status " + std::to_string(status));
+  return save_body(request.get(), to_file);
+}
+
+}  // namespace corvanel::installer

@@ -1,0 +1,73 @@
+#include "microsoft_signature.h"
+
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include "system/error_text.h"
+#include "system/wide_text.h"
+
+namespace corvanel::installer {
+namespace {
+
+// Closes the verification's state however the check ends.
+class TrustVerification {
+ public:
+  TrustVerification(HANDLE file, const std::wstring& path) {
+    file_info_.cbStruct = sizeof(file_info_);
+    file_info_.pcwszFilePath = path.c_str();
+    file_info_.hFile = file;
+    data_.cbStruct = sizeof(data_);
+    data_.dwUIChoice = WTD_UI_NONE;
+    data_.fdwRevocationChecks = WTD_REVOKE_NONE;
+    data_.dwUnionChoice = WTD_CHOICE_FILE;
+    data_.pFile = &file_info_;
+    data_.dwStateAction = WTD_STATEACTION_VERIFY;
+    status_ = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action_, &data_);
+  }
+  ~TrustVerification() {
+    data_.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action_, &data_);
+  }
+  TrustVerification(const TrustVerification&) = delete;
+  TrustVerification& operator=(const TrustVerification&) = delete;
+
+  LONG status() const { return status_; }
+
+  // The certificate that signed the file, once the check has passed.
+  PCCERT_CONTEXT signer_certificate() const {
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data_.hWVTStateData);
+    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_CERT* certificate = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+    return certificate ? certificate->pCert : nullptr;
+  }
+
+ private:
+  GUID action_ = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  WINTRUST_FILE_INFO file_info_{};
+  WINTRUST_DATA data_{};
+  LONG status_ = 0;
+};
+
+std::wstring subject_name(PCCERT_CONTEXT certificate) {
+  wchar_t name[256] = {};
+  CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 256);
+  return name;
+}
+
+}  // namespace
+
+Result<void> verify_microsoft_signature(HANDLE file, const std::wstring& path) {
+  const TrustVerification verification(file, path);
+  if (verification.status() == static_cast<LONG>(TRUST_E_NOSIGNATURE)) return make_error("it is not signed");
+  if (verification.status() != ERROR_SUCCESS) {
+    return make_error("its signature is not valid: " + system::hresult_error_text(verification.status()));
+  }
+  const PCCERT_CONTEXT signer = verification.signer_certificate();
+  if (signer == nullptr) return make_error("its signer cannot be read");
+  const std::wstring name = subject_name(signer);
+  if (name != microsoft_signer) return make_error("it is signed by " + system::to_utf8(name) + ", not by Microsoft");
+  return {};
+}
+
+}  // namespace corvanel::installer

@@ -1,0 +1,20 @@
+// The check that stands between a downloaded file and running it: a valid
+// Authenticode signature, by the system's own trust rules, whose signer is
+// Microsoft. The file is checked through an open handle that the caller keeps
+// while it runs the file, so that what runs is what was checked.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/result.h"
+
+namespace corvanel::installer {
+
+// The signer's name that the runtime's installers carry.
+inline constexpr wchar_t microsoft_signer[] = L"Microsoft Corporation";
+
+Result<void> verify_microsoft_signature(HANDLE file, const std::wstring& path);
+
+}  // namespace corvanel::installer
