@@ -26,7 +26,8 @@ if [ "$chosen_start" = no ]; then
   esac
   cmake --preset release -DCORVANEL_START_WITH_WELCOME_PAGE="$welcome" >/dev/null
 fi
-cmake --build --preset release
+# The run command needs the program only, not the tests and benchmarks.
+cmake --build --preset release --target corvanel
 
 start_on_welcome=$(sed -n 's/^CORVANEL_START_WITH_WELCOME_PAGE:[A-Z]*=//p' "$cache")
 case "$start_on_welcome" in
