@@ -24,12 +24,10 @@ bool is_network_failure(window::LoadError error) {
     case LoadError::connection_failed:
     case LoadError::tls:
     case LoadError::timed_out:
-    case LoadError::offline:
-      return true;
+    case LoadError::offline: return true;
     case LoadError::aborted:
     case LoadError::blocked:
-    case LoadError::other:
-      return false;
+    case LoadError::other: return false;
   }
   return false;
 }

@@ -13,18 +13,18 @@ namespace corvanel::window {
 enum class LoadError {
   name_not_resolved,
   connection_refused,
-  connection_reset,    // reset, closed or aborted by the other side
-  connection_failed,   // no route to the host, or a failure the engine does not tell apart
-  tls,                 // the secure connection could not be set up or trusted
+  connection_reset,   // reset, closed or aborted by the other side
+  connection_failed,  // no route to the host, or a failure the engine does not tell apart
+  tls,                // the secure connection could not be set up or trusted
   timed_out,
-  offline,             // the machine has no network
-  aborted,             // cancelled: a new navigation, a download, the user
-  blocked,             // refused by the client or by a response header
+  offline,  // the machine has no network
+  aborted,  // cancelled: a new navigation, a download, the user
+  blocked,  // refused by the client or by a response header
   other,
 };
 
 struct LoadFailure {
-  std::string url;     // the document that failed
+  std::string url;  // the document that failed
   LoadError error = LoadError::other;
   std::string detail;  // the engine's own name for the error, for the curious
 };

@@ -10,13 +10,15 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <future>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "content/builtin_assets.h"
 #include "content/local_content.h"
 #include "engine_fixture.h"
-#include "window/engine/engine_test_access.h"
+#include "png_pixels.h"
+#include "window/engine/base64.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -24,8 +26,7 @@ namespace {
 const std::string offline_page = std::string(local_origin) + "/offline.html";
 
 // The local content as the host installs it for a window at url.
-std::function<void(View&, window::WebViewOptions&)> local_content(const std::string& url,
-                                                                  Theme theme = Theme::light) {
+std::function<void(View&, window::WebViewOptions&)> local_content(const std::string& url, Theme theme = Theme::light) {
   return [url, theme](View&, window::WebViewOptions& options) {
     options.theme = theme;
     ASSERT_TRUE(content::install_local_content(options, {WindowUrl::Kind::external, url}, content::builtin_assets(),
@@ -125,26 +126,23 @@ class LoopbackServer {
 };
 
 void set_offline(View& view, bool offline) {
-  std::promise<Result<std::string>> done;
-  auto future = done.get_future();
-  EngineEnvironment::on_loop([&] {
-    window::engine::EngineTestAccess::send_page_command(
-        EngineEnvironment::platform(), view.label(), "Network.emulateNetworkConditions",
-        std::string(R"({"offline":)") + (offline ? "true" : "false") +
-            R"(,"latency":0,"downloadThroughput":-1,"uploadThroughput":-1})",
-        [&done](Result<std::string> result) { done.set_value(std::move(result)); });
-  });
-  auto result = future.get();
-  ASSERT_TRUE(result) << result.error().message;
+  const auto done = page_command(view, "Network.emulateNetworkConditions",
+                                 std::string(R"({"offline":)") + (offline ? "true" : "false") +
+                                     R"(,"latency":0,"downloadThroughput":-1,"uploadThroughput":-1})");
+  ASSERT_TRUE(done) << done.error().message;
 }
 
 TEST_F(EngineTest, AnUnreachableHostShowsTheOfflinePageInLightAndDark) {
   const std::string unreachable = "https://unreachable.invalid/app/index.html?q=<b>1</b>&r=2#top";
   struct Case {
     Theme theme;
-    std::string background;
+    const char* file;  // kept under the build tree's artifacts/e2e
+    std::uint32_t background;
   };
-  for (const Case& c : {Case{Theme::light, "rgb(246, 246, 246)"}, Case{Theme::dark, "rgb(47, 47, 47)"}}) {
+  std::filesystem::create_directories(CORVANEL_E2E_ARTIFACTS);
+  for (const Case& c :
+       {Case{Theme::light, "offline-light.png", 0xF6F6F6}, Case{Theme::dark, "offline-dark.png", 0x2F2F2F}}) {
+    SCOPED_TRACE(c.file);
     auto& view = open(unreachable, local_content(unreachable, c.theme));
     ASSERT_TRUE(wait_for_document(view, offline_page)) << "the offline page did not appear";
     EXPECT_EQ(shown(view),
@@ -154,9 +152,21 @@ TEST_F(EngineTest, AnUnreachableHostShowsTheOfflinePageInLightAndDark) {
     EXPECT_EQ(text_of(view, "new URLSearchParams(location.search).get('url')"),
               "https://unreachable.invalid/app/index.html?q=%3Cb%3E1%3C/b%3E&r=2#top");
     EXPECT_EQ(text_of(view, "String(document.querySelectorAll('b').length)"), "0");
-    EXPECT_EQ(text_of(view, "getComputedStyle(document.documentElement).backgroundColor"), c.background);
     EXPECT_EQ(text_of(view, "document.querySelector('h1').textContent"), "Corvanel");
     EXPECT_EQ(text_of(view, "document.querySelector('img.icon').naturalWidth > 0 ? 'icon' : 'no icon'"), "icon");
+
+    const auto shot = page_command(view, "Page.captureScreenshot", R"({"format":"png"})");
+    ASSERT_TRUE(shot) << shot.error().message;
+    const auto reply = json::parse(*shot);
+    ASSERT_TRUE(reply);
+    http::Bytes png;
+    ASSERT_TRUE(window::engine::append_base64_decoded(png, reply->find("data")->as_string()));
+    std::ofstream(std::filesystem::path(CORVANEL_E2E_ARTIFACTS) / c.file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    const auto pixels = decode_png(png);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->at(2, 2), c.background);
+    EXPECT_EQ(pixels->at(pixels->width - 3, pixels->height - 3), c.background);
   }
 }
 
@@ -178,10 +188,9 @@ TEST_F(EngineTest, AHostThatComesBackIsLoadedOnRetryAndWhenTheNetworkReturns) {
   const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/";
   auto& view = open(address, local_content(address));
   ASSERT_TRUE(wait_for_document(view, offline_page));
-  EXPECT_EQ(shown(view),
-            "127.0.0.1:" + std::to_string(port) +
-                " cannot be reached right now. | The server refused the connection. | "
-                "net::ERR_CONNECTION_REFUSED | retry on");
+  EXPECT_EQ(shown(view), "127.0.0.1:" + std::to_string(port) +
+                             " cannot be reached right now. | The server refused the connection. | "
+                             "net::ERR_CONNECTION_REFUSED | retry on");
 
   // Retry, as a user presses it, while the server is still away: the page
   // comes back.
@@ -210,8 +219,7 @@ TEST_F(EngineTest, APageThatLoadedIsLeftAloneWhenItsNetworkGoesOrAFrameFails) {
   auto& view = open(address, local_content(address));
   ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, address));
   set_offline(view, true);
-  EXPECT_EQ(text_of(view, "fetch('https://unreachable.invalid/data').then(() => 'fetched', () => 'failed')"),
-            "failed");
+  EXPECT_EQ(text_of(view, "fetch('https://unreachable.invalid/data').then(() => 'fetched', () => 'failed')"), "failed");
   set_offline(view, false);
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(text_of(view, "location.href"), address);

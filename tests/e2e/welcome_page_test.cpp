@@ -146,20 +146,6 @@ TEST_F(EngineTest, TheNotFoundAnswerAlsoCarriesTheWindowsOrigin) {
 
 // ---- the welcome page -------------------------------------------------------
 
-// A protocol command to the page, from the test thread.
-Result<std::string> page_command(View& view, const std::string& method, const std::string& params) {
-  auto promise = std::make_shared<std::promise<Result<std::string>>>();
-  auto future = promise->get_future();
-  EngineEnvironment::on_loop([&] {
-    window::engine::EngineTestAccess::send_page_command(EngineEnvironment::platform(), view.label(), method, params,
-                                                    [promise](Result<std::string> result) {
-                                                      promise->set_value(std::move(result));
-                                                    });
-  });
-  if (future.wait_for(default_timeout) != std::future_status::ready) return make_error("no reply to " + method);
-  return future.get();
-}
-
 // The page with the real bridge and greet handler (the bridge fixture), its
 // files from the scheme under test.
 class WelcomePageTest : public BridgeTest {

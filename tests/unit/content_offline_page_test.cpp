@@ -39,8 +39,7 @@ TEST(OfflinePage, OnlyFailuresOfTheNetworkGiveWayToIt) {
 }
 
 TEST(OfflinePage, ItsParametersAreWholeValuesThatCannotEndEarly) {
-  const LoadFailure failure{"https://app.example/a b?x=1&y=%41+2#frag", LoadError::offline,
-                            "net::ERR_X & <b>"};
+  const LoadFailure failure{"https://app.example/a b?x=1&y=%41+2#frag", LoadError::offline, "net::ERR_X & <b>"};
   EXPECT_EQ(offline_page_url(failure, true),
             "https://bridge.localhost/offline.html?url=https%3A%2F%2Fapp.example%2Fa%20b%3Fx%3D1%26y%3D%2541%2B2%23frag"
             "&reason=offline&detail=net%3A%3AERR_X%20%26%20%3Cb%3E");
