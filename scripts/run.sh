@@ -9,34 +9,38 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake --preset release "$@"
 
-cache=build/release/CMakeCache.txt
-api_host=$(sed -n 's/^CORVANEL_API_HOST:[A-Z]*=//p' "$cache")
-chosen_start=no
+# Each run builds what its arguments say: without an API host, the built-in
+# placeholder, which never resolves, so the window shows the welcome page
+# rather than a page saying that the application cannot be reached.
+placeholder=$(sed -n 's/^set(CORVANEL_API_HOST "\([^"]*\)".*/\1/p' CMakeLists.txt)
+api_host=$placeholder
+start_chosen=no
 for argument in "$@"; do
-  case "$argument" in -DCORVANEL_START_WITH_WELCOME_PAGE[=:]*) chosen_start=yes ;; esac
-done
-if [ "$chosen_start" = no ]; then
-  # The placeholder lives under a domain reserved for examples, which never
-  # resolves: its build would only ever show the engine's error page.
-  case "$api_host" in
-    "" | *.example | *.invalid) welcome=ON ;;
-    *) welcome=OFF ;;
+  case "$argument" in
+    -DCORVANEL_API_HOST=* | -DCORVANEL_API_HOST:*=*) api_host=${argument#*=} ;;
+    -DCORVANEL_START_WITH_WELCOME_PAGE=* | -DCORVANEL_START_WITH_WELCOME_PAGE:*=*) start_chosen=yes ;;
   esac
-  cmake --preset release -DCORVANEL_START_WITH_WELCOME_PAGE="$welcome" >/dev/null
+done
+settings=(-DCORVANEL_API_HOST="$api_host")
+if [ "$start_chosen" = no ]; then
+  welcome=OFF
+  [ "$api_host" = "$placeholder" ] && welcome=ON
+  settings+=(-DCORVANEL_START_WITH_WELCOME_PAGE="$welcome")
 fi
+cmake --preset release "${settings[@]}" "$@"
+
 # The run command needs the program only, not the tests and benchmarks.
 cmake --build --preset release --target corvanel
 
-start_on_welcome=$(sed -n 's/^CORVANEL_START_WITH_WELCOME_PAGE:[A-Z]*=//p' "$cache")
+start_on_welcome=$(sed -n 's/^CORVANEL_START_WITH_WELCOME_PAGE:[A-Z]*=//p' build/release/CMakeCache.txt)
 case "$start_on_welcome" in
-  ON | TRUE | 1 | YES | Y | on | true | yes)
-    start_on_welcome=yes
-    echo "No real API host set (CORVANEL_API_HOST=$api_host): the window shows the built-in welcome page; scripts/run.sh -DCORVANEL_API_HOST=<host> shows the application."
-    ;;
+  ON | TRUE | 1 | YES | Y | on | true | yes) start_on_welcome=yes ;;
   *) start_on_welcome=no ;;
 esac
+if [ "$start_on_welcome" = yes ] && [ "$api_host" = "$placeholder" ]; then
+  echo "No API host given: the window shows the built-in welcome page; scripts/run.sh -DCORVANEL_API_HOST=<host> shows the application."
+fi
 
 program=build/release/src/corvanel
 if [ -n "${DISPLAY:-}" ]; then
