@@ -10,15 +10,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "content/builtin_assets.h"
 #include "content/local_content.h"
 #include "engine_fixture.h"
-#include "png_pixels.h"
-#include "window/engine/base64.h"
+#include "screenshot.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -139,7 +136,6 @@ TEST_F(EngineTest, AnUnreachableHostShowsTheOfflinePageInLightAndDark) {
     const char* file;  // kept under the build tree's artifacts/e2e
     std::uint32_t background;
   };
-  std::filesystem::create_directories(CORVANEL_E2E_ARTIFACTS);
   for (const Case& c :
        {Case{Theme::light, "offline-light.png", 0xF6F6F6}, Case{Theme::dark, "offline-dark.png", 0x2F2F2F}}) {
     SCOPED_TRACE(c.file);
@@ -155,16 +151,8 @@ TEST_F(EngineTest, AnUnreachableHostShowsTheOfflinePageInLightAndDark) {
     EXPECT_EQ(text_of(view, "document.querySelector('h1').textContent"), "Corvanel");
     EXPECT_EQ(text_of(view, "document.querySelector('img.icon').naturalWidth > 0 ? 'icon' : 'no icon'"), "icon");
 
-    const auto shot = page_command(view, "Page.captureScreenshot", R"({"format":"png"})");
-    ASSERT_TRUE(shot) << shot.error().message;
-    const auto reply = json::parse(*shot);
-    ASSERT_TRUE(reply);
-    http::Bytes png;
-    ASSERT_TRUE(window::engine::append_base64_decoded(png, reply->find("data")->as_string()));
-    std::ofstream(std::filesystem::path(CORVANEL_E2E_ARTIFACTS) / c.file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    const auto pixels = decode_png(png);
-    ASSERT_TRUE(pixels);
+    const auto pixels = keep_screenshot(view, c.file);
+    ASSERT_TRUE(pixels) << pixels.error().message;
     EXPECT_EQ(pixels->at(2, 2), c.background);
     EXPECT_EQ(pixels->at(pixels->width - 3, pixels->height - 3), c.background);
   }
