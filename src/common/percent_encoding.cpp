@@ -18,13 +18,15 @@ constexpr std::string_view printable_members(PercentEncodeSet set) {
     case PercentEncodeSet::special_query: return " \"#<>'";
     case PercentEncodeSet::path: return " \"#<>?^`{}";
     case PercentEncodeSet::userinfo: return " \"#<>?^`{}/:;=@[\\]|";
+    case PercentEncodeSet::component: return " \"#<>?^`{}/:;=@[\\]|$%&+,";
   }
   return "";
 }
 
 constexpr PercentEncodeSet all_sets[] = {
     PercentEncodeSet::c0_control, PercentEncodeSet::fragment, PercentEncodeSet::query,
-    PercentEncodeSet::special_query, PercentEncodeSet::path, PercentEncodeSet::userinfo};
+    PercentEncodeSet::special_query, PercentEncodeSet::path, PercentEncodeSet::userinfo,
+    PercentEncodeSet::component};
 
 // One bit per set for each byte; a byte is in a set when its bit is on.
 constexpr std::array<std::uint8_t, 256> make_table() {

@@ -17,6 +17,7 @@ enum class PercentEncodeSet {
   special_query,  // query and '
   path,           // query and ? ^ ` { }
   userinfo,       // path and / : ; = @ [ \ ] |
+  component,      // userinfo and $ % & + , (a query parameter's value)
 };
 
 bool in_percent_encode_set(unsigned char byte, PercentEncodeSet set);

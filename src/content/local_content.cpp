@@ -3,6 +3,7 @@
 #include "common/url.h"
 #include "content/application_url.h"
 #include "content/asset_scheme.h"
+#include "content/offline_page.h"
 #include "content/window_origin.h"
 
 namespace corvanel::content {
@@ -23,6 +24,7 @@ Result<void> install_local_content(window::WebViewOptions& options, const Window
   settings.content_policy = security.content_policy;
   settings.keep_asset_policy = security.keep_asset_policy;
   options.custom_schemes[std::string(bridge_scheme_name)] = make_asset_scheme_handler(assets, std::move(settings));
+  install_offline_page(options);
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include "common/http.h"
 #include "common/url.h"
 #include "config/window_config.h"
+#include "window/load_failure.h"
 
 namespace corvanel::window {
 
@@ -65,6 +66,7 @@ struct WebViewOptions {
   WebMessageHandler web_message_handler;
   NavigationHook navigation_hook;
   PageLoadHook page_load_hook;
+  LoadFailureHook load_failure_hook;  // may be empty
   std::filesystem::path user_data_folder;  // resolved and created by the host
 };
 

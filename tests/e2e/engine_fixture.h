@@ -57,6 +57,11 @@ inline constexpr auto default_timeout = 10s;
 // A document with an optional script at the end of its body.
 std::string page(std::string_view body, std::string_view script = {});
 
+class View;
+// Sends a protocol command to the view's page (screenshots, trusted input,
+// network conditions) and returns its result object as JSON text.
+Result<std::string> page_command(View& view, const std::string& method, const std::string& params);
+
 struct WebMessage {
   std::string source_url;
   std::string text;

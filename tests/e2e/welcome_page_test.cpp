@@ -1,18 +1,13 @@
 // The local content scheme and the welcome page in the real engine: what a
 // page fetching from the local origin receives, and the greeting form as a
 // user drives it.
-#include <filesystem>
-#include <fstream>
-#include <future>
 #include <mutex>
 
 #include "bridge_fixture.h"
 #include "commands/app_command_handler.h"
 #include "content/asset_scheme.h"
 #include "content/builtin_assets.h"
-#include "png_pixels.h"
-#include "window/engine/base64.h"
-#include "window/engine/engine_test_access.h"
+#include "screenshot.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -146,20 +141,6 @@ TEST_F(EngineTest, TheNotFoundAnswerAlsoCarriesTheWindowsOrigin) {
 
 // ---- the welcome page -------------------------------------------------------
 
-// A protocol command to the page, from the test thread.
-Result<std::string> page_command(View& view, const std::string& method, const std::string& params) {
-  auto promise = std::make_shared<std::promise<Result<std::string>>>();
-  auto future = promise->get_future();
-  EngineEnvironment::on_loop([&] {
-    window::engine::EngineTestAccess::send_page_command(EngineEnvironment::platform(), view.label(), method, params,
-                                                    [promise](Result<std::string> result) {
-                                                      promise->set_value(std::move(result));
-                                                    });
-  });
-  if (future.wait_for(default_timeout) != std::future_status::ready) return make_error("no reply to " + method);
-  return future.get();
-}
-
 // The page with the real bridge and greet handler (the bridge fixture), its
 // files from the scheme under test.
 class WelcomePageTest : public BridgeTest {
@@ -262,7 +243,6 @@ TEST_F(WelcomePageTest, RendersTheColoursOfEachScheme) {
       {Theme::light, "welcome-light.png", 0xF6F6F6, 0x0F0F0F},
       {Theme::dark, "welcome-dark.png", 0x2F2F2F, 0xF6F6F6},
   };
-  std::filesystem::create_directories(CORVANEL_E2E_ARTIFACTS);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     auto& view = open_page(c.theme);
@@ -275,17 +255,8 @@ TEST_F(WelcomePageTest, RendersTheColoursOfEachScheme) {
     const auto& edges = box->as_array();
     ASSERT_EQ(edges.at(4).as_number().floating_value, 1);
 
-    auto shot = page_command(view, "Page.captureScreenshot", R"({"format":"png"})");
-    ASSERT_TRUE(shot.ok()) << shot.error().message;
-    auto reply = json::parse(*shot);
-    ASSERT_TRUE(reply.ok());
-    http::Bytes png;
-    ASSERT_TRUE(window::engine::append_base64_decoded(png, reply->find("data")->as_string()));
-    std::ofstream(std::filesystem::path(CORVANEL_E2E_ARTIFACTS) / c.file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-
-    const auto pixels = decode_png(png);
-    ASSERT_TRUE(pixels);
+    const auto pixels = keep_screenshot(view, c.file);
+    ASSERT_TRUE(pixels) << pixels.error().message;
     EXPECT_EQ(pixels->at(2, 2), c.background);
     EXPECT_EQ(pixels->at(pixels->width - 3, pixels->height - 3), c.background);
     std::size_t text_pixels = 0;

@@ -35,25 +35,28 @@ TEST(BuiltinAssets, HoldTheFrontEndFilesCompressed) {
     EXPECT_EQ(text_of(*bytes), original) << asset.key;
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"/assets/index-BqZQHeuo.js", "/assets/index-zFZlUAyz.css",
-                                            "/bridge.svg", "/bundler.svg", "/index.html"}));
+                                            "/assets/offline.css", "/assets/offline.js", "/bridge.svg",
+                                            "/bundler.svg", "/corvanel.svg", "/index.html", "/offline.html"}));
   EXPECT_FALSE(assets.get("/missing.html"));
   EXPECT_FALSE(assets.get("index.html"));  // keys are exact
 }
 
-TEST(BuiltinAssets, CarryTheScriptHashOfTheBundle) {
-  const std::string script = read_frontend_file("/assets/index-BqZQHeuo.js");
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  ASSERT_TRUE(EVP_Digest(script.data(), script.size(), digest, &size, EVP_sha256(), nullptr));
-  std::string base64(64, '\0');
-  base64.resize(static_cast<std::size_t>(
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest, static_cast<int>(size))));
-
+TEST(BuiltinAssets, CarryTheScriptHashOfEachScriptFile) {
   const auto hashes = builtin_assets().hashes("/index.html");
-  ASSERT_EQ(hashes.size(), 1u);
-  EXPECT_EQ(hashes[0].directive, HashDirective::script_src);
-  EXPECT_EQ(hashes[0].source, "'sha256-" + base64 + "'");
-  EXPECT_EQ(hashes[0].source.size(), 53u);
+  const char* scripts[] = {"/assets/index-BqZQHeuo.js", "/assets/offline.js"};
+  ASSERT_EQ(hashes.size(), std::size(scripts));
+  for (std::size_t i = 0; i < std::size(scripts); ++i) {
+    const std::string script = read_frontend_file(scripts[i]);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    ASSERT_TRUE(EVP_Digest(script.data(), script.size(), digest, &size, EVP_sha256(), nullptr));
+    std::string base64(64, '\0');
+    base64.resize(static_cast<std::size_t>(
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest, static_cast<int>(size))));
+    EXPECT_EQ(hashes[i].directive, HashDirective::script_src);
+    EXPECT_EQ(hashes[i].source, "'sha256-" + base64 + "'") << scripts[i];
+    EXPECT_EQ(hashes[i].source.size(), 53u);
+  }
 }
 
 TEST(EmbeddedAssets, HashesAreTheGlobalOnesThenThePagesOwn) {

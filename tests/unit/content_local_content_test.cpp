@@ -72,6 +72,12 @@ TEST(LocalContent, TheHostGivesEveryWebViewTheAssetScheme) {
                                       : "https://" + std::string(build_settings::api_host);
   EXPECT_EQ(answer.headers.get("Access-Control-Allow-Origin"), main_origin);
   EXPECT_FALSE(answer.headers.contains("Content-Security-Policy"));
+  // A main document the network cannot reach gives way to the local page.
+  ASSERT_TRUE(main->load_failure_hook);
+  const auto offline = main->load_failure_hook({main->url, window::LoadError::name_not_resolved, "E"});
+  ASSERT_TRUE(offline);
+  EXPECT_TRUE(offline->starts_with("http://bridge.localhost/offline.html?url=")) << *offline;
+  EXPECT_EQ(ask(*main, "bridge://localhost/offline.html").headers.get("Content-Type"), "text/html");
 
   const auto* second = platform.webview_options("local");
   ASSERT_NE(second, nullptr);

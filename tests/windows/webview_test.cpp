@@ -19,6 +19,7 @@
 #include "host.h"
 #include "host_builder.h"
 #include "bridge/plugin.h"
+#include "WebView2.h"
 #include "recording_runtime.h"
 #include "window/ipc_script.h"
 #include "system/wide_text.h"
@@ -337,6 +338,45 @@ TEST(WebViewNavigation, ARefusedNavigationIsCancelled) {
   run.scenario = [](Host&, Win32Platform&) {
     EXPECT_EQ(recording_runtime_load_document(L"https://elsewhere.example/refused"), 0);
     EXPECT_EQ(recording_runtime_load_document(L"https://elsewhere.example/welcome"), 1);
+  };
+  run_host(run);
+}
+
+TEST(WebViewNavigation, ADocumentTheNetworkCannotReachGivesWayToTheOfflinePage) {
+  HostRun run;
+  run.scenario = [](Host&, Win32Platform&) {
+    struct Case {
+      COREWEBVIEW2_WEB_ERROR_STATUS status;
+      std::string shown;  // the page navigated to instead, or nothing
+    };
+    const std::string failed = "https%3A%2F%2Fapp.corvanel.example%2Fapp%2Findex.html%3Fq%3D1%26r%3D2";
+    const std::string offline = "WebView::Navigate http://bridge.localhost/offline.html?url=" + failed;
+    const Case cases[] = {
+        {COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED,
+         offline + "&reason=name-not-resolved&detail=HOST_NAME_NOT_RESOLVED"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, offline + "&reason=offline&detail=DISCONNECTED"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, offline + "&reason=tls&detail=CERTIFICATE_EXPIRED"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, ""},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, ""},
+    };
+    for (const auto& c : cases) {
+      const int before = recording_runtime_call_count();
+      ASSERT_EQ(recording_runtime_fail_document(L"https://app.corvanel.example/app/index.html?q=1&r=2", c.status), 1);
+      std::vector<std::string> navigations;
+      for (int i = before; i < recording_runtime_call_count(); ++i) {
+        std::string call = recording_runtime_call(i);
+        EXPECT_NE(call, "unexpected call");
+        if (call.starts_with("WebView::Navigate ")) navigations.push_back(call);
+      }
+      EXPECT_EQ(navigations, c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown})
+          << c.status;
+    }
+    // A document that loads is left alone.
+    const int before = recording_runtime_call_count();
+    ASSERT_EQ(recording_runtime_load_document(L"https://app.corvanel.example/app/index.html"), 1);
+    for (int i = before; i < recording_runtime_call_count(); ++i) {
+      EXPECT_FALSE(std::string(recording_runtime_call(i)).starts_with("WebView::Navigate"));
+    }
   };
   run_host(run);
 }

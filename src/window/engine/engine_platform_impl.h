@@ -4,6 +4,7 @@
 //   engine_process.cpp    starting, calling and ending the engine process
 //   webview_setup.cpp     a web view's page, scripts, settings and placement
 //   protocol_events.cpp   what the engine reports, by method name
+//   document_failures.cpp main documents that could not be loaded
 //   window_readings.cpp   the window, monitor and web-view queries
 //   bounds_poller.cpp     polling the window's bounds for move and resize
 //   engine_test_access.cpp  what tests read (engine_test_access.h)
@@ -37,6 +38,8 @@ inline constexpr std::string_view auto_attach_params =
 // A member of a protocol object as a string; empty when absent or not one.
 std::string_view string_at(Element element, std::string_view key);
 WindowEvent window_event(WindowEvent::Kind kind, std::string window_label);
+// Whether a paused request is at its response stage (a status or a failure).
+bool is_response_stage(Element paused);
 
 // A window's outer rectangle as the engine reports it.
 struct Bounds {
@@ -147,6 +150,11 @@ class EnginePlatform::Impl {
   void on_frame_navigated(std::string_view session, Element params);
   void on_binding_called(std::string_view session, Element params);
   void on_load_event_fired(std::string_view session);
+
+  // ---- failed documents (document_failures.cpp)
+  void on_response_paused(Element params);
+  // The window whose web view's main frame this is, once it has navigated.
+  Window* window_of_main_frame(std::string_view frame_id);
 
   // ---- window readings (window_readings.cpp)
   static PhysicalPosition physical_position(double x, double y, double scale);

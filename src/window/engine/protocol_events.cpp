@@ -17,6 +17,10 @@ void EnginePlatform::Impl::on_event(std::string_view from_session, std::string_v
       {"Fetch.requestPaused",
        [](Impl& self, std::string_view, Element params) {
          if (!self.router_) return;
+         if (is_response_stage(params)) {
+           self.on_response_paused(params);
+           return;
+         }
          auto route = self.route_of_frame(string_at(params, "frameId"));
          self.router_->on_request_paused(params, route ? &*route : nullptr);
        }},

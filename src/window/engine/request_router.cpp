@@ -19,10 +19,11 @@ std::string_view string_or(Element element, std::string_view key, std::string_vi
   return value;
 }
 
-void append_pattern(json::Writer& out, std::string_view url_pattern, std::string_view resource_type = {}) {
+void append_pattern(json::Writer& out, std::string_view url_pattern, std::string_view resource_type = {},
+                    std::string_view stage = "Request") {
   out.begin_object().key("urlPattern").value(url_pattern);
   if (!resource_type.empty()) out.key("resourceType").value(resource_type);
-  out.key("requestStage").value("Request").end_object();
+  out.key("requestStage").value(stage).end_object();
 }
 
 }  // namespace
@@ -48,8 +49,12 @@ std::string RequestRouter::fetch_patterns(const std::vector<const WebViewOptions
     }
   }
   for (const auto& [origin, handler] : intercepted_origins_) add_once(origin + "/*");
-  // Every document, so that the navigation hook is asked before it loads.
+  // Every document, so that the navigation hook is asked before it loads,
+  // and again when its response or its failure arrives, so that a main
+  // document that could not be reached can be replaced (the engine layer
+  // answers those pauses itself).
   append_pattern(out, "*", "Document");
+  append_pattern(out, "*", "Document", "Response");
   out.end_array().end_object();
   return std::move(out).take();
 }

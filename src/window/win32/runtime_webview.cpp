@@ -3,6 +3,7 @@
 // then set up step by step before the first navigation.
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "window/win32/environment_options.h"
 #include "window/win32/message_wait.h"
 #include "window/win32/resource_router.h"
+#include "window/win32/web_error_status.h"
 #include "window/win32/webview.h"
 #include "window/win32/webview2_loader.h"
 #include "window/win32/webview_settings.h"
@@ -233,8 +235,9 @@ class RuntimeWebView final : public WebView {
     result = webview_->add_NavigationCompleted(
         handler<ICoreWebView2NavigationCompletedEventHandler>(
             IID_ICoreWebView2NavigationCompletedEventHandler,
-            [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
+            [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
               if (options_.page_load_hook) options_.page_load_hook(PageLoad::finished, document_url(webview_.Get()));
+              on_navigation_completed(args);
             })
             .Get(),
         &token);
@@ -243,13 +246,42 @@ class RuntimeWebView final : public WebView {
         handler<ICoreWebView2NavigationStartingEventHandler>(
             IID_ICoreWebView2NavigationStartingEventHandler,
             [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-              if (!options_.navigation_hook) return;
               LPWSTR uri = nullptr;
               if (FAILED(args->get_Uri(&uri))) return;
-              if (!options_.navigation_hook(take_text(uri))) args->put_Cancel(TRUE);
+              std::string url = take_text(uri);
+              if (options_.navigation_hook && !options_.navigation_hook(url)) {
+                args->put_Cancel(TRUE);
+                return;
+              }
+              UINT64 id = 0;
+              if (options_.load_failure_hook && SUCCEEDED(args->get_NavigationId(&id))) {
+                started_navigations_[id] = std::move(url);
+              }
             })
             .Get(),
         &token);
+  }
+
+  // A main document that failed to load: the hook may name a page to show
+  // in place of the runtime's own error page.
+  void on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+    UINT64 id = 0;
+    std::string url;
+    if (SUCCEEDED(args->get_NavigationId(&id))) {
+      if (auto found = started_navigations_.find(id); found != started_navigations_.end()) {
+        url = std::move(found->second);
+        started_navigations_.erase(found);
+      }
+    }
+    BOOL success = TRUE;
+    if (!options_.load_failure_hook || FAILED(args->get_IsSuccess(&success)) || success) return;
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    if (FAILED(args->get_WebErrorStatus(&status))) return;
+    if (url.empty()) url = document_url(webview_.Get());
+    auto page = options_.load_failure_hook(LoadFailure{std::move(url), load_error_of(status), load_error_detail(status)});
+    if (!page) return;
+    const std::wstring target = system::to_wide(to_engine_url(*page, scheme_names(options_), options_.https_scheme));
+    webview_->Navigate(target.c_str());
   }
 
   HRESULT add_message_handler() {
@@ -296,6 +328,9 @@ class RuntimeWebView final : public WebView {
   ComPtr<ICoreWebView2> webview_;
   std::unique_ptr<ResourceRouter> router_;
   ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> ignore_result_;
+  // The address of each navigation under way, by the runtime's id: a failed
+  // one is reported with the address it was going to.
+  std::map<UINT64, std::string> started_navigations_;
 };
 
 }  // namespace

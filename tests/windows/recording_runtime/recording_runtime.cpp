@@ -368,7 +368,14 @@ Object simple_args;  // arguments the host does not read
 struct NavigationArgs : Object {
   std::wstring uri;
   bool cancelled = false;
+  UINT64 id = 0;
 };
+struct CompletedArgs : Object {
+  BOOL success = TRUE;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  UINT64 id = 0;
+};
+UINT64 last_navigation_id = 0;
 struct MessageArgs : Object {
   std::wstring source;
   const wchar_t* text = nullptr;
@@ -692,7 +699,11 @@ RECORDING_RUNTIME_API const wchar_t* recording_runtime_executed_script(int index
 
 RECORDING_RUNTIME_API int recording_runtime_has_webview() { return starting_handler != nullptr && !closed; }
 
-RECORDING_RUNTIME_API int recording_runtime_load_document(const wchar_t* url) {
+namespace {
+
+// A navigation to url that the host may cancel; then, unless cancelled, the
+// new document's ContentLoading (when it loads) and NavigationCompleted.
+int navigate_to(const wchar_t* url, BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
   auto* args = new NavigationArgs;
   static auto* table = [] {
     auto* t = object_table<ICoreWebView2NavigationStartingEventArgsVtbl>();
@@ -704,11 +715,16 @@ RECORDING_RUNTIME_API int recording_runtime_load_document(const wchar_t* url) {
       self_of<NavigationArgs>(self)->cancelled = cancel != FALSE;
       return S_OK;
     };
+    t->get_NavigationId = [](auto* self, UINT64* id) -> HRESULT {
+      *id = self_of<NavigationArgs>(self)->id;
+      return S_OK;
+    };
     return t;
   }();
   args->table = table;
   args->base = {&IID_ICoreWebView2NavigationStartingEventArgs};
   args->uri = url;
+  args->id = ++last_navigation_id;
   auto* sender = reinterpret_cast<ICoreWebView2*>(&webview);
   if (starting_handler != nullptr) {
     starting_handler->lpVtbl->Invoke(starting_handler, sender,
@@ -716,15 +732,47 @@ RECORDING_RUNTIME_API int recording_runtime_load_document(const wchar_t* url) {
   }
   if (args->cancelled) return 0;
   source = url;
-  if (loading_handler != nullptr) {
+  if (loading_handler != nullptr && success) {
     loading_handler->lpVtbl->Invoke(loading_handler, sender,
                                     reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(&simple_args));
   }
+  static auto* completed_table = [] {
+    auto* t = object_table<ICoreWebView2NavigationCompletedEventArgsVtbl>();
+    t->get_IsSuccess = [](auto* self, BOOL* success) -> HRESULT {
+      *success = self_of<CompletedArgs>(self)->success;
+      return S_OK;
+    };
+    t->get_WebErrorStatus = [](auto* self, COREWEBVIEW2_WEB_ERROR_STATUS* status) -> HRESULT {
+      *status = self_of<CompletedArgs>(self)->status;
+      return S_OK;
+    };
+    t->get_NavigationId = [](auto* self, UINT64* id) -> HRESULT {
+      *id = self_of<CompletedArgs>(self)->id;
+      return S_OK;
+    };
+    return t;
+  }();
+  auto* completed = new CompletedArgs;
+  completed->table = completed_table;
+  completed->base = {&IID_ICoreWebView2NavigationCompletedEventArgs};
+  completed->success = success;
+  completed->status = status;
+  completed->id = args->id;
   if (completed_handler != nullptr) {
     completed_handler->lpVtbl->Invoke(completed_handler, sender,
-                                      reinterpret_cast<ICoreWebView2NavigationCompletedEventArgs*>(&simple_args));
+                                      reinterpret_cast<ICoreWebView2NavigationCompletedEventArgs*>(completed));
   }
   return 1;
+}
+
+}  // namespace
+
+RECORDING_RUNTIME_API int recording_runtime_load_document(const wchar_t* url) {
+  return navigate_to(url, TRUE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+}
+
+RECORDING_RUNTIME_API int recording_runtime_fail_document(const wchar_t* url, int web_error_status) {
+  return navigate_to(url, FALSE, static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(web_error_status));
 }
 
 RECORDING_RUNTIME_API int recording_runtime_raise_request(const wchar_t* method, const wchar_t* uri,

@@ -37,6 +37,10 @@ RECORDING_RUNTIME_API int recording_runtime_has_webview();
 // A navigation to url: NavigationStarting, then (unless cancelled) the new
 // document's ContentLoading and NavigationCompleted. 0 when cancelled.
 RECORDING_RUNTIME_API int recording_runtime_load_document(const wchar_t* url);
+// A navigation to url that fails with a COREWEBVIEW2_WEB_ERROR_STATUS:
+// NavigationStarting, then NavigationCompleted unsuccessful. 0 when
+// cancelled.
+RECORDING_RUNTIME_API int recording_runtime_fail_document(const wchar_t* url, int web_error_status);
 // A resource request matching the filters; header_lines as "Name: value\n"
 // lines. Returns the exchange's number. With content_fails the request's body
 // stream cannot be read.

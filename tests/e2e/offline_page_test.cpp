@@ -1,0 +1,218 @@
+// The local offline page in the real engine, with the web view's local
+// content installed as the host installs it: a main document that the
+// network cannot reach gives way to it, a host that comes back is loaded
+// again, and anything else (a page that already loaded, a sub-frame, an HTTP
+// error status) is left alone.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "content/builtin_assets.h"
+#include "content/local_content.h"
+#include "engine_fixture.h"
+#include "screenshot.h"
+
+namespace corvanel::e2e {
+namespace {
+
+const std::string offline_page = std::string(local_origin) + "/offline.html";
+
+// The local content as the host installs it for a window at url.
+std::function<void(View&, window::WebViewOptions&)> local_content(const std::string& url, Theme theme = Theme::light) {
+  return [url, theme](View&, window::WebViewOptions& options) {
+    options.theme = theme;
+    ASSERT_TRUE(content::install_local_content(options, {WindowUrl::Kind::external, url}, content::builtin_assets(),
+                                               SecurityConfig{}));
+  };
+}
+
+// Waits until a document whose URL begins with prefix has loaded, counting
+// only the loads from the index given on.
+bool wait_for_document(View& view, std::string_view prefix, std::size_t from = 0) {
+  const auto until = std::chrono::steady_clock::now() + default_timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto loads = view.loads();
+    for (std::size_t i = from; i < loads.size(); ++i) {
+      if (loads[i].event == window::PageLoad::finished && loads[i].url.starts_with(prefix)) return true;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+std::string text_of(View& view, const std::string& expression) {
+  auto value = view.eval(expression);
+  if (!value) return "error: " + value.error().message;
+  return value->is_string() ? value->as_string() : json::write(*value);
+}
+
+// What the offline page shows, as one line.
+std::string shown(View& view) {
+  return text_of(view,
+                 "['message', 'reason', 'detail'].map((id) => document.getElementById(id).textContent)"
+                 ".concat(document.getElementById('retry').disabled ? 'retry off' : 'retry on').join(' | ')");
+}
+
+// A port on this machine where nothing listens: connections are refused.
+std::uint16_t free_port() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+// A plain HTTP server on a loopback port: "/" is a small page, anything
+// else a 404 page. It serves until destroyed.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::uint16_t port) {
+    socket_ = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    listening_ = bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(socket_, 8) == 0;
+    if (listening_) thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackServer() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(socket_);
+  }
+  bool listening() const { return listening_; }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      // The engine also opens connections that it never uses: neither the
+      // wait for one nor the read may outlast the test.
+      pollfd waiting{socket_, POLLIN, 0};
+      if (poll(&waiting, 1, 100) <= 0) continue;
+      const int client = accept(socket_, nullptr, nullptr);
+      if (client < 0) return;
+      const timeval patience{1, 0};
+      setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+      char request[4096];
+      const auto got = read(client, request, sizeof request - 1);
+      const std::string head(request, got > 0 ? static_cast<std::size_t>(got) : 0);
+      const std::string reply =
+          head.starts_with("GET / ")
+              ? "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<!DOCTYPE html><p id=\"back\">back again</p>"
+              : "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<!DOCTYPE html><p id=\"back\">not here</p>";
+      (void)write(client, reply.data(), reply.size());
+      close(client);
+    }
+  }
+
+  int socket_ = -1;
+  bool listening_ = false;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+void set_offline(View& view, bool offline) {
+  const auto done = page_command(view, "Network.emulateNetworkConditions",
+                                 std::string(R"({"offline":)") + (offline ? "true" : "false") +
+                                     R"(,"latency":0,"downloadThroughput":-1,"uploadThroughput":-1})");
+  ASSERT_TRUE(done) << done.error().message;
+}
+
+TEST_F(EngineTest, AnUnreachableHostShowsTheOfflinePageInLightAndDark) {
+  const std::string unreachable = "https://unreachable.invalid/app/index.html?q=<b>1</b>&r=2#top";
+  struct Case {
+    Theme theme;
+    const char* file;  // kept under the build tree's artifacts/e2e
+    std::uint32_t background;
+  };
+  for (const Case& c :
+       {Case{Theme::light, "offline-light.png", 0xF6F6F6}, Case{Theme::dark, "offline-dark.png", 0x2F2F2F}}) {
+    SCOPED_TRACE(c.file);
+    auto& view = open(unreachable, local_content(unreachable, c.theme));
+    ASSERT_TRUE(wait_for_document(view, offline_page)) << "the offline page did not appear";
+    EXPECT_EQ(shown(view),
+              "unreachable.invalid cannot be reached right now. | The server's address could not be found. | "
+              "net::ERR_NAME_NOT_RESOLVED | retry on");
+    // The failed address travels whole, and nothing of it became markup.
+    EXPECT_EQ(text_of(view, "new URLSearchParams(location.search).get('url')"),
+              "https://unreachable.invalid/app/index.html?q=%3Cb%3E1%3C/b%3E&r=2#top");
+    EXPECT_EQ(text_of(view, "String(document.querySelectorAll('b').length)"), "0");
+    EXPECT_EQ(text_of(view, "document.querySelector('h1').textContent"), "Corvanel");
+    EXPECT_EQ(text_of(view, "document.querySelector('img.icon').naturalWidth > 0 ? 'icon' : 'no icon'"), "icon");
+
+    const auto pixels = keep_screenshot(view, c.file);
+    ASSERT_TRUE(pixels) << pixels.error().message;
+    EXPECT_EQ(pixels->at(2, 2), c.background);
+    EXPECT_EQ(pixels->at(pixels->width - 3, pixels->height - 3), c.background);
+  }
+}
+
+TEST_F(EngineTest, TheOfflinePageShowsItsParametersAsTextAndRetriesOnlyWebAddresses) {
+  const std::string hostile = offline_page +
+                              "?url=javascript%3Adocument.title%3D%27hit%27&reason=%3Cimg%20src%3Dx%20onerror%3D"
+                              "document.title%3D1%3E&detail=%3Cb%3Ebold%3C%2Fb%3E";
+  auto& view = open(hostile, local_content(hostile));
+  ASSERT_TRUE(wait_for_document(view, offline_page));
+  EXPECT_EQ(shown(view), "The application cannot be reached right now. |  |  | retry off");
+  view.run("document.getElementById('retry').click(); dispatchEvent(new Event('online'));");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(text_of(view, "document.title + ' ' + location.pathname + ' ' + document.querySelectorAll('img').length"),
+            "Corvanel /offline.html 1");
+}
+
+TEST_F(EngineTest, AHostThatComesBackIsLoadedOnRetryAndWhenTheNetworkReturns) {
+  const std::uint16_t port = free_port();
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/";
+  auto& view = open(address, local_content(address));
+  ASSERT_TRUE(wait_for_document(view, offline_page));
+  EXPECT_EQ(shown(view), "127.0.0.1:" + std::to_string(port) +
+                             " cannot be reached right now. | The server refused the connection. | "
+                             "net::ERR_CONNECTION_REFUSED | retry on");
+
+  // Retry, as a user presses it, while the server is still away: the page
+  // comes back.
+  const auto loads_before = view.loads().size();
+  view.run("document.getElementById('retry').click()");
+  ASSERT_TRUE(wait_for_document(view, offline_page, loads_before));
+
+  LoopbackServer server(port);
+  ASSERT_TRUE(server.listening());
+  // The network goes and comes back: the page tries again by itself.
+  set_offline(view, true);
+  EXPECT_EQ(text_of(view, "document.getElementById('status').textContent"), "Waiting for the network…");
+  set_offline(view, false);
+  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, address, 15s)) << "not loaded when back online";
+  EXPECT_EQ(text_of(view, "document.getElementById('back').textContent"), "back again");
+
+  // An HTTP error status is a loaded document, not a failure.
+  view.run("location.href = " + json::quote(address + "gone"));
+  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, address + "gone"));
+  EXPECT_EQ(text_of(view, "document.getElementById('back').textContent"), "not here");
+}
+
+TEST_F(EngineTest, APageThatLoadedIsLeftAloneWhenItsNetworkGoesOrAFrameFails) {
+  const std::string address = std::string(remote_origin) + "/app/index.html";
+  serve_remote("/app/index.html", page("<iframe src=\"https://unreachable.invalid/frame\"></iframe>"));
+  auto& view = open(address, local_content(address));
+  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, address));
+  set_offline(view, true);
+  EXPECT_EQ(text_of(view, "fetch('https://unreachable.invalid/data').then(() => 'fetched', () => 'failed')"), "failed");
+  set_offline(view, false);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(text_of(view, "location.href"), address);
+  for (const auto& load : view.loads()) EXPECT_FALSE(load.url.starts_with(offline_page)) << load.url;
+}
+
+}  // namespace
+}  // namespace corvanel::e2e
