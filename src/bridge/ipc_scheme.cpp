@@ -1,5 +1,6 @@
 #include "bridge/ipc_scheme.h"
 
+#include "bridge/json_text.h"
 #include "bridge/media_type.h"
 #include "bridge/names.h"
 #include "bridge/text_checks.h"
@@ -110,6 +111,12 @@ Result<InvokeRequest> parse_ipc_request(http::Request request) {
 }
 
 http::Response ipc_response(InvokeResponse response) {
+  // A body the page cannot read as JSON would make its bridge send the call
+  // again over web messages, and the command would run twice.
+  if (const auto* text = std::get_if<JsonText>(&response.body);
+      response.success && text && !is_json_text(text->text)) {
+    response = InvokeResponse::error(json::Value(invalid_result_text));
+  }
   http::Response http_response;
   http_response.status = 200;
   if (!response.success) {
