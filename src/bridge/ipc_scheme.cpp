@@ -35,8 +35,7 @@ http::Response text_response(std::uint16_t status, std::string_view text) {
 // Every answer of the scheme, whatever it is, lets the page read it.
 http::Responder with_cors(http::Responder respond) {
   return [respond = std::move(respond)](http::Response response) {
-    response.headers.set("Access-Control-Allow-Origin", "*");
-    response.headers.set("Access-Control-Expose-Headers", std::string(response_header));
+    for (const auto& [name, value] : ipc_cors_headers().entries()) response.headers.set(name, value);
     respond(std::move(response));
   };
 }
@@ -59,6 +58,16 @@ Result<std::uint32_t> callback_id(const http::HeaderMap& headers, std::string_vi
 }
 
 }  // namespace
+
+const http::HeaderMap& ipc_cors_headers() {
+  static const http::HeaderMap headers = [] {
+    http::HeaderMap made;
+    made.append("Access-Control-Allow-Origin", "*");
+    made.append("Access-Control-Expose-Headers", std::string(response_header));
+    return made;
+  }();
+  return headers;
+}
 
 Result<InvokeRequest> parse_ipc_request(http::Request request) {
   InvokeRequest result;

@@ -62,6 +62,9 @@ struct WebViewOptions {
 
   std::vector<InitializationScript> initialization_scripts;
   std::map<std::string, SchemeHandler> custom_schemes;  // by scheme name: "bridge", "ipc"
+  // By scheme name: the headers (CORS) that every answer of the scheme
+  // carries, so that a page can read even the answers the layer gives itself.
+  std::map<std::string, http::HeaderMap> custom_scheme_headers;
   WebMessageHandler web_message_handler;
   NavigationHook navigation_hook;
   PageLoadHook page_load_hook;

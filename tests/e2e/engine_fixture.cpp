@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "window/engine/engine_test_access.h"
 #include "window/user_data_folder.h"
 
 namespace corvanel::e2e {
@@ -333,6 +334,19 @@ View& EngineTest::open(const std::string& url,
 void EngineTest::close(View& view) {
   on_loop([&] { platform().destroy_window(view.label()); });
   EngineEnvironment::stop_routing_events_to(&view);
+}
+
+Result<std::string> EngineTest::page_command(View& view, const std::string& method, const std::string& params) {
+  auto promise = std::make_shared<std::promise<Result<std::string>>>();
+  auto future = promise->get_future();
+  EngineEnvironment::on_loop([&] {
+    window::engine::EngineTestAccess::send_page_command(EngineEnvironment::platform(), view.label(), method, params,
+                                                        [promise](Result<std::string> result) {
+                                                          promise->set_value(std::move(result));
+                                                        });
+  });
+  if (future.wait_for(default_timeout) != std::future_status::ready) return make_error("no reply to " + method);
+  return future.get();
 }
 
 void EngineTest::TearDown() {

@@ -159,6 +159,9 @@ class EngineTest : public ::testing::Test {
   }
   static window::engine::EnginePlatform& platform() { return EngineEnvironment::platform(); }
   static void on_loop(const std::function<void()>& task) { EngineEnvironment::on_loop(task); }
+  // A protocol command to the view's page, from the test thread: its result
+  // object as JSON text.
+  static Result<std::string> page_command(View& view, const std::string& method, const std::string& params);
 
   // A window and web view at url; the view stays until the test ends.
   // ASSERTs in the caller should check view.label() was created: open()

@@ -3,7 +3,6 @@
 // user drives it.
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <mutex>
 
 #include "bridge_fixture.h"
@@ -12,7 +11,6 @@
 #include "content/builtin_assets.h"
 #include "png_pixels.h"
 #include "window/engine/base64.h"
-#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -145,20 +143,6 @@ TEST_F(EngineTest, TheNotFoundAnswerAlsoCarriesTheWindowsOrigin) {
 }
 
 // ---- the welcome page -------------------------------------------------------
-
-// A protocol command to the page, from the test thread.
-Result<std::string> page_command(View& view, const std::string& method, const std::string& params) {
-  auto promise = std::make_shared<std::promise<Result<std::string>>>();
-  auto future = promise->get_future();
-  EngineEnvironment::on_loop([&] {
-    window::engine::EngineTestAccess::send_page_command(EngineEnvironment::platform(), view.label(), method, params,
-                                                    [promise](Result<std::string> result) {
-                                                      promise->set_value(std::move(result));
-                                                    });
-  });
-  if (future.wait_for(default_timeout) != std::future_status::ready) return make_error("no reply to " + method);
-  return future.get();
-}
 
 // The page with the real bridge and greet handler (the bridge fixture), its
 // files from the scheme under test.
