@@ -101,6 +101,24 @@ TEST_F(BridgeOriginTest, AnswersThatOnceWentWrongReachThePageOnBothTransports) {
   }
 }
 
+TEST_F(BridgeOriginTest, AWebMessageFromASubFrameIsAnsweredInThatFrame) {
+  // The frame is of another origin and talks over web messages; its answer
+  // must neither be lost nor run in the top document.
+  serve_remote("/frame.html", blocked_page("frame", R"JS(
+    window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' })
+      .then((greeting) => parent.postMessage(['answered', greeting], '*'),
+            (error) => parent.postMessage(['failed', String(error)], '*'));
+  )JS"));
+  View& view = open_page(origins[0], page(R"(<iframe src="https://remote.test/frame.html"></iframe>)", R"JS(
+    window.frameAnswer = null;
+    addEventListener('message', (event) => { window.frameAnswer = event.data; });
+  )JS"));
+  EXPECT_EQ(eval_text(view, "(async () => { for (let i = 0; i < 400 && !window.frameAnswer; i++)"
+                            " await new Promise((resolve) => setTimeout(resolve, 25)); return window.frameAnswer; })()"),
+            R"(["answered","Hello, World! You've been greeted from Native!"])");
+  ASSERT_EQ(bridge_messages(view).size(), 1u);
+}
+
 TEST_F(BridgeOriginTest, AfterACustomSchemeFailureEveryCallUsesWebMessages) {
   for (const auto& origin : origins) {
     SCOPED_TRACE(origin.name);
