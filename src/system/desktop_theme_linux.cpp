@@ -28,8 +28,7 @@ constexpr std::chrono::milliseconds portal_limit{500};
 
 // What a short-lived program prints, or nothing when it cannot be started,
 // fails, or outlives the limit (it is then killed).
-std::optional<std::string> program_output(const std::vector<std::string>& arguments,
-                                          std::chrono::milliseconds limit) {
+std::optional<std::string> program_output(const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -52,7 +51,8 @@ std::optional<std::string> program_output(const std::vector<std::string>& argume
   bool timed_out = false;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timed_out = true;
       break;
@@ -82,12 +82,11 @@ std::optional<std::string> program_output(const std::vector<std::string>& argume
 
 std::optional<bool> from_portal(const Environment& environment) {
   if (!environment("DBUS_SESSION_BUS_ADDRESS")) return std::nullopt;
-  const auto reply = program_output({"gdbus", "call", "--session", "--timeout", "1", "--dest",
-                                     "org.freedesktop.portal.Desktop", "--object-path",
-                                     "/org/freedesktop/portal/desktop", "--method",
-                                     "org.freedesktop.portal.Settings.Read", "org.freedesktop.appearance",
-                                     "color-scheme"},
-                                    portal_limit);
+  const auto reply =
+      program_output({"gdbus", "call", "--session", "--timeout", "1", "--dest", "org.freedesktop.portal.Desktop",
+                      "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                      "org.freedesktop.portal.Settings.Read", "org.freedesktop.appearance", "color-scheme"},
+                     portal_limit);
   return reply ? portal_prefers_dark(*reply) : std::nullopt;
 }
 

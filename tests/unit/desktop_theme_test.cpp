@@ -18,8 +18,8 @@ TEST(DesktopTheme, ReadsThePortalReplyAndGtkSettings) {
     std::optional<bool> dark;
   };
   const Case portal[] = {
-      {"(<<uint32 1>>,)\n", true},  {"(<uint32 1>,)", true}, {"(<<uint32 2>>,)\n", false},
-      {"(<<uint32 0>>,)\n", {}},    {"(<<uint32 12>>,)", {}}, {"", {}},
+      {"(<<uint32 1>>,)\n", true}, {"(<uint32 1>,)", true},  {"(<<uint32 2>>,)\n", false},
+      {"(<<uint32 0>>,)\n", {}},   {"(<<uint32 12>>,)", {}}, {"", {}},
       {"(<<uint32 ", {}},
   };
   for (const auto& c : portal) EXPECT_EQ(portal_prefers_dark(c.text), c.dark) << c.text;
@@ -56,6 +56,8 @@ TEST(DesktopTheme, TakesGtkThemeBeforeTheSettingsFilesAndSaysNothingWithoutEithe
       {"settings file", {{"XDG_CONFIG_HOME", home.string()}}, true},
       {"GTK_THEME first", {{"XDG_CONFIG_HOME", home.string()}, {"GTK_THEME", "Adwaita"}}, false},
       {"GTK_THEME dark", {{"GTK_THEME", "Adwaita:dark"}}, true},
+      // A bus that does not answer is passed over, quickly.
+      {"no bus there", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}, {"GTK_THEME", "Adwaita:dark"}}, true},
       {"no settings", {{"XDG_CONFIG_HOME", (home / "missing").string()}}, {}},
       {"nothing at all", {}, {}},
   };
