@@ -210,12 +210,13 @@ struct Engine {
     page.window_label = label;
     wiring().install(options, page);
     auto handle_message = std::move(options.web_message_handler);
-    options.web_message_handler = [this, handle_message](const std::string& source, std::string message) {
+    options.web_message_handler = [this, handle_message](const std::string& source, std::string message,
+                                                         window::MessageReply reply) {
       if (message.starts_with(report_prefix)) {
         reports.add(message.substr(report_prefix.size()));
         return;
       }
-      handle_message(source, std::move(message));
+      handle_message(source, std::move(message), std::move(reply));
     };
     return options;
   }
@@ -233,9 +234,15 @@ struct Engine {
         .command_handler = commands::AppCommandHandler{},
         .find_webview = [](const std::string& l) { return std::optional(bridge::WebViewRef{l, l}); },
         .run_in_document =
-            [this](const std::string& l, bridge::DocumentTracker::Document document, std::string script) {
-              platform->post([this, l, document, script = std::move(script)] {
-                if (documents.is_current(l, document)) (void)platform->evaluate_script(l, script);
+            [this](const std::string& l, bridge::DocumentTracker::Document document, std::string script,
+                   const window::MessageReply& reply) {
+              platform->post([this, l, document, script = std::move(script), reply] {
+                if (!documents.is_current(l, document)) return;
+                if (reply) {
+                  reply(script);
+                } else {
+                  (void)platform->evaluate_script(l, script);
+                }
               });
             },
         .queue = queue,
@@ -263,7 +270,7 @@ struct Engine {
       }
       respond(std::move(response));
     };
-    options.web_message_handler = [this, label](const std::string&, std::string message) {
+    options.web_message_handler = [this, label](const std::string&, std::string message, window::MessageReply) {
       if (message.starts_with(report_prefix)) {
         reports.add(message.substr(report_prefix.size()));
         return;

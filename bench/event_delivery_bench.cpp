@@ -110,7 +110,9 @@ int main() {
             "</script></body></html>");
         respond(std::move(response));
       };
-      webview.web_message_handler = [&](const std::string&, std::string message) { inbox.put(std::move(message)); };
+      webview.web_message_handler = [&](const std::string&, std::string message, window::MessageReply) {
+        inbox.put(std::move(message));
+      };
       webview.page_load_hook = [&](window::PageLoad load, const std::string&) {
         if (load == window::PageLoad::finished) inbox.set_loaded();
       };

@@ -43,6 +43,9 @@ set(CORVANEL_UNIT_TEST_FILES_NOT_ON_WINDOWS
   # OpenSSL has no Windows build here. The table itself is made by the same
   # generator for both builds.
   content_embedded_assets_test.cpp
+  # The desktop's light or dark preference is read from the portal or the GTK
+  # settings on Linux only; the Windows layer asks the system itself.
+  desktop_theme_test.cpp
 )
 
 # Unit tests that do not run in the Windows build, each with its reason.

@@ -52,7 +52,9 @@ BridgeSite Host::bridge_site() {
         return bridge::WebViewRef{window_of_webview(label), label};
       },
       .run_in_document = [this](const std::string& label, bridge::DocumentTracker::Document document,
-                                std::string script) { evaluate_in_document(label, document, std::move(script)); },
+                                std::string script, const window::MessageReply& reply) {
+        evaluate_in_document(label, document, std::move(script), reply);
+      },
       .queue = channel_data_,
       .documents = documents_,
       .events = events_,
@@ -235,12 +237,16 @@ void Host::evaluate_in_webview(const std::string& webview_label, std::string scr
 }
 
 void Host::evaluate_in_document(const std::string& webview_label, bridge::DocumentTracker::Document document,
-                                std::string script) {
-  platform_.post([this, webview_label, document, script = std::move(script)] {
+                                std::string script, window::MessageReply reply) {
+  platform_.post([this, webview_label, document, script = std::move(script), reply = std::move(reply)] {
     // Checked on the loop thread, where documents are replaced, so that no
     // new document can come between the check and the script.
-    if (webview_windows_.contains(webview_label) && documents_.is_current(webview_label, document))
+    if (!webview_windows_.contains(webview_label) || !documents_.is_current(webview_label, document)) return;
+    if (reply) {
+      reply(script);
+    } else {
       (void)platform_.evaluate_script(webview_label, script);
+    }
   });
 }
 

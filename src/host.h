@@ -48,9 +48,10 @@ class Host {
   // that is gone by then is skipped quietly.
   void evaluate_in_webview(const std::string& webview_label, std::string script);
   // The same, only while the document is still the one given (answers to
-  // the document that asked, never to the one after it).
+  // the document that asked, never to the one after it); with a reply, in
+  // the frame or popup that asked.
   void evaluate_in_document(const std::string& webview_label, bridge::DocumentTracker::Document document,
-                            std::string script);
+                            std::string script, window::MessageReply reply = {});
   // Which document each web view shows.
   const bridge::DocumentTracker& documents() const { return documents_; }
   // Whether a web view of that label is alive (loop thread).

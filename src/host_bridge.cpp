@@ -41,12 +41,14 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
                                             bridge::handle_ipc_request(dispatcher, site.find_webview, label,
                                                                        std::move(request), std::move(respond));
                                           });
+  options.custom_scheme_headers.insert_or_assign(std::string(bridge::ipc_scheme_name), bridge::ipc_cors_headers());
   // Answers go to the document that asked, or nowhere: a late one must not
   // reach the next document, which may be another site's.
-  options.web_message_handler = [&site, &dispatcher, label](const std::string& source_url, std::string message) {
+  options.web_message_handler = [&site, &dispatcher, label](const std::string& source_url, std::string message,
+                                                             window::MessageReply reply) {
     const auto document = site.documents.current(label);
-    const bridge::ScriptRunner run = [&site, label, document](std::string script) {
-      site.run_in_document(label, document, std::move(script));
+    const bridge::ScriptRunner run = [&site, label, document, reply = std::move(reply)](std::string script) {
+      site.run_in_document(label, document, std::move(script), reply);
     };
     bridge::handle_web_message(dispatcher, site.find_webview, label, source_url, message, run, site.queue,
                                site.documents.current_document_check(label));

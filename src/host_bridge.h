@@ -23,9 +23,12 @@
 namespace corvanel {
 
 // Runs a script in a web view while the document given is still the one it
-// shows; skipped quietly otherwise. Any thread.
+// shows; skipped quietly otherwise. Any thread. With a reply, the script runs
+// there (the frame or popup that sent a web message) instead of in the top
+// document.
 using DocumentScriptRunner =
-    std::function<void(const std::string& webview_label, bridge::DocumentTracker::Document document, std::string script)>;
+    std::function<void(const std::string& webview_label, bridge::DocumentTracker::Document document, std::string script,
+                       const window::MessageReply& reply)>;
 
 // What the bridge needs of whoever owns the web views. Everything referred to
 // outlives the HostBridge.

@@ -1,5 +1,6 @@
 #include "bridge/ipc_scheme.h"
 
+#include "bridge/json_text.h"
 #include "bridge/media_type.h"
 #include "bridge/names.h"
 #include "bridge/text_checks.h"
@@ -34,8 +35,7 @@ http::Response text_response(std::uint16_t status, std::string_view text) {
 // Every answer of the scheme, whatever it is, lets the page read it.
 http::Responder with_cors(http::Responder respond) {
   return [respond = std::move(respond)](http::Response response) {
-    response.headers.set("Access-Control-Allow-Origin", "*");
-    response.headers.set("Access-Control-Expose-Headers", std::string(response_header));
+    for (const auto& [name, value] : ipc_cors_headers().entries()) response.headers.set(name, value);
     respond(std::move(response));
   };
 }
@@ -58,6 +58,16 @@ Result<std::uint32_t> callback_id(const http::HeaderMap& headers, std::string_vi
 }
 
 }  // namespace
+
+const http::HeaderMap& ipc_cors_headers() {
+  static const http::HeaderMap headers = [] {
+    http::HeaderMap made;
+    made.append("Access-Control-Allow-Origin", "*");
+    made.append("Access-Control-Expose-Headers", std::string(response_header));
+    return made;
+  }();
+  return headers;
+}
 
 Result<InvokeRequest> parse_ipc_request(http::Request request) {
   InvokeRequest result;
@@ -110,6 +120,12 @@ Result<InvokeRequest> parse_ipc_request(http::Request request) {
 }
 
 http::Response ipc_response(InvokeResponse response) {
+  // A body the page cannot read as JSON would make its bridge send the call
+  // again over web messages, and the command would run twice.
+  if (const auto* text = std::get_if<JsonText>(&response.body);
+      response.success && text && !is_json_text(text->text)) {
+    response = InvokeResponse::error(json::Value(invalid_result_text));
+  }
   http::Response http_response;
   http_response.status = 200;
   if (!response.success) {

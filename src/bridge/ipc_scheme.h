@@ -35,6 +35,9 @@ inline constexpr std::string_view error_not_string = "Bridge error header value 
 inline constexpr std::string_view error_not_numeric = "Bridge error header value must be a numeric string";
 }  // namespace ipc_text
 
+// The headers every answer of the scheme carries, so that any page can read it.
+const http::HeaderMap& ipc_cors_headers();
+
 // Builds the request from a POST, checking in a fixed order and stopping at
 // the first failure, whose text is the 500 answer's body.
 Result<InvokeRequest> parse_ipc_request(http::Request request);

@@ -18,7 +18,11 @@ bool is_json_text(std::string_view text) {
   auto& parser = own ? *own : reused;
   if (parser.allocate(text.size() < 64 ? 64 : text.size(), json::max_depth)) return false;
   simdjson::dom::element root;
-  return parser.parse(text.data(), text.size(), true).get(root) == simdjson::SUCCESS;
+  const auto error = parser.parse(text.data(), text.size(), true).get(root);
+  // An integer beyond 64 bits is valid JSON that this parser does not read;
+  // the host's own parse reads it as a double.
+  if (error == simdjson::NUMBER_ERROR) return json::parse(text).ok();
+  return error == simdjson::SUCCESS;
 }
 
 }  // namespace corvanel::bridge

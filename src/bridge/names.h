@@ -17,6 +17,9 @@ inline constexpr std::string_view plugin_command_prefix = "plugin:";
 inline constexpr std::string_view channel_plugin_name = "__BRIDGE_CHANNEL__";
 inline constexpr std::string_view fetch_channel_data_command = "plugin:__BRIDGE_CHANNEL__|fetch";
 
+// The rejection of a call whose handler answered with text that is not JSON.
+inline constexpr std::string_view invalid_result_text = "the command's result is not valid JSON";
+
 inline constexpr std::string_view event_listeners_object_name = "__internal_unstable_listeners_object_id__";
 inline constexpr std::string_view event_dispatch_function_name = "__internal_unstable_listeners_function_id__";
 

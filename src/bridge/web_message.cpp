@@ -9,8 +9,6 @@
 namespace corvanel::bridge {
 namespace {
 
-constexpr std::string_view invalid_result_text = "the command's result is not valid JSON";
-
 Error missing_field(std::string_view name) { return make_error("missing field `" + std::string(name) + "`"); }
 Error duplicate_field(std::string_view name) { return make_error("duplicate field `" + std::string(name) + "`"); }
 Error invalid_type(std::string_view name, std::string_view expected) {

@@ -5,6 +5,7 @@
 #include "common/hex.h"
 #include "common/unicode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -52,6 +53,73 @@ simdjson::dom::parser& thread_parser() {
 // goes with them.
 constexpr std::size_t reused_parser_limit = 1024 * 1024;
 
+bool fits_64_bits(std::string_view integer) {
+  const char* end = integer.data() + integer.size();
+  if (integer.front() == '-') {
+    std::int64_t value = 0;
+    return std::from_chars(integer.data(), end, value).ec == std::errc{};
+  }
+  std::uint64_t value = 0;
+  return std::from_chars(integer.data(), end, value).ec == std::errc{};
+}
+
+// The parser refuses an integer beyond 64 bits, which to a page is an
+// ordinary number: such integers are given an exponent so that they read as
+// doubles. Everything else, strings above all, is copied unchanged; what is
+// not JSON stays not JSON for the second parse to refuse.
+std::string with_big_integers_as_doubles(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      const std::size_t start = i++;
+      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+      i = std::min(i + 1, text.size());
+      out.append(text.substr(start, i - start));
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) {
+      out += c;
+      ++i;
+      continue;
+    }
+    const std::size_t start = i++;
+    bool integer = true;
+    while (i < text.size()) {
+      const char d = text[i];
+      if (d == '.' || d == 'e' || d == 'E' || d == '+' || d == '-') {
+        integer = false;
+      } else if (d < '0' || d > '9') {
+        break;
+      }
+      ++i;
+    }
+    const std::string_view number = text.substr(start, i - start);
+    out.append(number);
+    if (integer && number != "-" && !fits_64_bits(number)) out += "e0";
+  }
+  return out;
+}
+
+Result<Value> parse_with(simdjson::dom::parser& parser, std::string_view text) {
+  if (auto error = parser.allocate(text.size() < 64 ? 64 : text.size(), max_depth); error) {
+    return make_error(simdjson::error_message(error));
+  }
+  simdjson::dom::element root;
+  if (auto error = parser.parse(text.data(), text.size(), true).get(root); error) {
+    // The parser names a too-big integer only as a number it could not read.
+    if (error != simdjson::NUMBER_ERROR) return make_error(simdjson::error_message(error));
+    const std::string widened = with_big_integers_as_doubles(text);
+    if (widened.size() == text.size()) return make_error(simdjson::error_message(error));
+    if (auto retried = parser.parse(widened.data(), widened.size(), true).get(root); retried) {
+      return make_error(simdjson::error_message(retried));
+    }
+  }
+  return convert(root);
+}
+
 void write_number(std::string& out, const Number& number) {
   char buffer[64];
   std::to_chars_result written{};
@@ -86,15 +154,7 @@ const Value* Value::find(std::string_view key) const {
 Result<Value> parse(std::string_view text) {
   std::optional<simdjson::dom::parser> own;
   if (text.size() > reused_parser_limit) own.emplace(simdjson::SIMDJSON_MAXSIZE_BYTES);
-  auto& parser = own ? *own : thread_parser();
-  if (auto error = parser.allocate(text.size() < 64 ? 64 : text.size(), max_depth); error) {
-    return make_error(simdjson::error_message(error));
-  }
-  simdjson::dom::element root;
-  if (auto error = parser.parse(text.data(), text.size(), true).get(root); error) {
-    return make_error(simdjson::error_message(error));
-  }
-  return convert(root);
+  return parse_with(own ? *own : thread_parser(), text);
 }
 
 void quote_to(std::string& out, std::string_view text) {

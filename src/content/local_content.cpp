@@ -23,6 +23,9 @@ Result<void> install_local_content(window::WebViewOptions& options, const Window
   settings.window_origin = parsed ? window_origin(*parsed, https) : "null";
   settings.content_policy = security.content_policy;
   settings.keep_asset_policy = security.keep_asset_policy;
+  http::HeaderMap scheme_headers;
+  scheme_headers.append("Access-Control-Allow-Origin", settings.window_origin);
+  options.custom_scheme_headers[std::string(bridge_scheme_name)] = std::move(scheme_headers);
   options.custom_schemes[std::string(bridge_scheme_name)] = make_asset_scheme_handler(assets, std::move(settings));
   install_offline_page(options);
   return {};

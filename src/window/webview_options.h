@@ -28,8 +28,15 @@ struct InitializationScript {
 // be called later, from any thread, at most once.
 using SchemeHandler = std::function<void(http::Request request, http::Responder respond)>;
 
-// One string message from a page, with the URL of the document that sent it.
-using WebMessageHandler = std::function<void(const std::string& source_url, std::string message)>;
+// Runs a script in the one document that sent a web message (a sub-frame's
+// or a popup's as well as the top document's). Loop thread; once that
+// document is gone the script goes nowhere.
+using MessageReply = std::function<void(const std::string& script)>;
+
+// One string message from a page, with the URL of the document that sent it
+// and the way back to that document.
+using WebMessageHandler =
+    std::function<void(const std::string& source_url, std::string message, MessageReply reply)>;
 
 // Asked before every navigation; false cancels it.
 using NavigationHook = std::function<bool(const std::string& url)>;
@@ -63,6 +70,9 @@ struct WebViewOptions {
 
   std::vector<InitializationScript> initialization_scripts;
   std::map<std::string, SchemeHandler> custom_schemes;  // by scheme name: "bridge", "ipc"
+  // By scheme name: the headers (CORS) that every answer of the scheme
+  // carries, so that a page can read even the answers the layer gives itself.
+  std::map<std::string, http::HeaderMap> custom_scheme_headers;
   WebMessageHandler web_message_handler;
   NavigationHook navigation_hook;
   PageLoadHook page_load_hook;

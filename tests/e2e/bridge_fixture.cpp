@@ -198,15 +198,19 @@ HostBridge& BridgeTest::wiring() {
   // Each script is counted and kept, then run only while the document that
   // asked is still shown, as the host does.
   DocumentScriptRunner run_in_document = [this](const std::string& label, bridge::DocumentTracker::Document document,
-                                                std::string script) {
+                                                std::string script, const window::MessageReply& reply) {
     {
       std::lock_guard lock(scripts_mutex_);
       ++host_script_count_;
       if (keep_host_scripts_) host_scripts_.push_back(script);
     }
-    EngineEnvironment::platform().post([documents = documents_, label, document, script = std::move(script)] {
+    EngineEnvironment::platform().post([documents = documents_, label, document, script = std::move(script), reply] {
       if (!documents->is_current(label, document)) return;
-      (void)EngineEnvironment::platform().evaluate_script(label, script);
+      if (reply) {
+        reply(script);
+      } else {
+        (void)EngineEnvironment::platform().evaluate_script(label, script);
+      }
     });
   };
   wiring_ = std::make_unique<HostBridge>(BridgeSite{
@@ -280,10 +284,11 @@ View& BridgeTest::open_bridge(const std::string& url,
       ipc(std::move(request), std::move(respond));
     };
     auto handle_message = std::move(options.web_message_handler);
-    options.web_message_handler = [&view, handle_message](const std::string& source, std::string message) {
+    options.web_message_handler = [&view, handle_message](const std::string& source, std::string message,
+                                                          window::MessageReply reply) {
       const bool from_fixture = message.starts_with("\x01");
       view.record_message(source, message);
-      if (!from_fixture) handle_message(source, std::move(message));
+      if (!from_fixture) handle_message(source, std::move(message), std::move(reply));
     };
     if (customize) customize(view, options);
   }, std::move(view_label));

@@ -64,6 +64,61 @@ TEST_F(BridgeOriginTest, GreetResolvesOverTheCustomScheme) {
   }
 }
 
+// Answers with text that is not JSON, and counts how often it ran.
+class NotJsonPlugin : public Plugin {
+ public:
+  std::string_view name() const override { return "notjson"; }
+  bool handle(bridge::Invoke& invoke) override {
+    ++runs;
+    invoke.responder.resolve_json("Hello");
+    return true;
+  }
+  std::atomic<int> runs{0};
+};
+
+TEST_F(BridgeOriginTest, AnswersThatOnceWentWrongReachThePageOnBothTransports) {
+  NotJsonPlugin not_json;
+  add_plugin(not_json);
+  for (const bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "web messages" : "custom scheme");
+    View& view = open_page(origins[1], blocked ? blocked_page("answers") : page("answers"));
+    // An ordinary JS number beyond 64 bits is read as a double.
+    EXPECT_EQ(eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('greet', { name: 100000000000000000000 })"),
+              "error: invalid args `name` for command `greet`: invalid type: floating point "
+              "`100000000000000000000.0`, expected a borrowed string");
+    // A result that is not JSON is an error, and the command ran once.
+    not_json.runs = 0;
+    EXPECT_EQ(eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('plugin:notjson|x')"),
+              "error: the command's result is not valid JSON");
+    EXPECT_EQ(not_json.runs, 1);
+    if (blocked) continue;
+    // A body the engine does not hand over cannot be converted; the page
+    // still reads why.
+    EXPECT_EQ(eval_text(view, "fetch('http://ipc.localhost/greet', { method: 'POST', duplex: 'half',"
+                              " body: new Blob(['{}']).stream() })"
+                              ".then(async (r) => [r.status, r.headers.get('Content-Type'), await r.text()])"),
+              R"([400,"text/plain","the request body was not handed over"])");
+  }
+}
+
+TEST_F(BridgeOriginTest, AWebMessageFromASubFrameIsAnsweredInThatFrame) {
+  // The frame is of another origin and talks over web messages; its answer
+  // must neither be lost nor run in the top document.
+  serve_remote("/frame.html", blocked_page("frame", R"JS(
+    window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' })
+      .then((greeting) => parent.postMessage(['answered', greeting], '*'),
+            (error) => parent.postMessage(['failed', String(error)], '*'));
+  )JS"));
+  View& view = open_page(origins[0], page(R"(<iframe src="https://remote.test/frame.html"></iframe>)", R"JS(
+    window.frameAnswer = null;
+    addEventListener('message', (event) => { window.frameAnswer = event.data; });
+  )JS"));
+  EXPECT_EQ(eval_text(view, "(async () => { for (let i = 0; i < 400 && !window.frameAnswer; i++)"
+                            " await new Promise((resolve) => setTimeout(resolve, 25)); return window.frameAnswer; })()"),
+            R"(["answered","Hello, World! You've been greeted from Native!"])");
+  ASSERT_EQ(bridge_messages(view).size(), 1u);
+}
+
 TEST_F(BridgeOriginTest, AfterACustomSchemeFailureEveryCallUsesWebMessages) {
   for (const auto& origin : origins) {
     SCOPED_TRACE(origin.name);

@@ -309,7 +309,7 @@ window::WebViewOptions EngineTest::default_options(View& view) {
     response.body = http::to_bytes("ok");
     respond(std::move(response));
   };
-  options.web_message_handler = [&view](const std::string& source, std::string message) {
+  options.web_message_handler = [&view](const std::string& source, std::string message, window::MessageReply) {
     view.record_message(source, std::move(message));
   };
   options.navigation_hook = [](const std::string&) { return true; };

@@ -136,6 +136,31 @@ TEST_F(EngineTest, AnAnswerGivenLaterFromAnotherThreadReachesThePage) {
   for (auto& thread : late) thread.join();
 }
 
+TEST_F(EngineTest, OnlyTheHostsOfSchemesTheWebViewDoesNotServeAreRefused) {
+  serve_local("/index.html", page("local"));
+  auto& served = open("bridge://localhost/index.html");
+  ASSERT_TRUE(served.wait_for_load(window::PageLoad::finished, "http://bridge.localhost/index.html"));
+  auto& unserved = open("https://remote.test/app/index.html",
+                        [](View&, window::WebViewOptions& options) { options.custom_schemes.erase("bridge"); });
+  struct Case {
+    const char* url;
+    bool refused;
+  };
+  // A development server at a .localhost host loads (or fails) as it would
+  // anywhere; our own scheme's host never reaches the network.
+  const Case cases[] = {
+      {"http://app.localhost/", false},
+      {"https://app.localhost/", false},
+      {"http://bridge.localhost/index.html", true},
+      {"https://bridge.localhost/index.html", true},
+  };
+  for (const auto& c : cases) {
+    auto navigated = page_command(unserved, "Page.navigate", "{\"url\":" + json::quote(c.url) + "}");
+    ASSERT_TRUE(navigated.ok()) << navigated.error().message;
+    EXPECT_EQ(navigated->find("ERR_BLOCKED_BY_CLIENT") != std::string::npos, c.refused) << c.url << " " << *navigated;
+  }
+}
+
 TEST_F(EngineTest, RequestsHeldForAPageThatLeftAreForgotten) {
   serve_local("/index.html", page("local"));
   serve_local("/next.html", page("next"));

@@ -104,9 +104,9 @@ class SecurityTest : public BridgeTest {
   }
 
   // A remote frame in the local main page calls every command the list
-  // grants to that page: over the custom scheme the frame hears each refusal;
-  // over web messages (the frame's scheme blocked) the answers go to the
-  // main document, so the host's scripts are read instead.
+  // grants to that page, and hears each refusal over either transport: over
+  // web messages (the frame's scheme blocked) the answers run in the frame,
+  // and the host's scripts show each went there once.
   std::string cross_origin_frame_calls_every_granted_command() {
     std::vector<std::string> granted;
     for (const auto& [name, entries] : list_.allowed_commands()) {
@@ -154,7 +154,9 @@ class SecurityTest : public BridgeTest {
 
     clear_host_scripts();
     const std::string over_messages = eval_text(view, "window.ask('messages', " + names + ")");
-    if (over_messages != "\"pending\"") failures += "over web messages the frame heard: " + over_messages + "; ";
+    if (over_messages != json::write(json::Value(expected_json))) {
+      failures += "over web messages the frame heard: " + over_messages + "; ";
+    }
     const auto scripts = host_scripts();
     for (const auto& text : expected) {
       const auto refusals = std::count_if(scripts.begin(), scripts.end(), [&](const std::string& script) {
@@ -358,8 +360,8 @@ const Row rows[] = {
      &SecurityTest::keys_other_than_the_runs_own},
     {"a remote frame inside the local main page calls every plugin command the list grants that page, over "
      "both transports",
-     "each call is refused with \"Command <name> not allowed by ACL\", once",
-     "any command runs (listener, shell call), or the refusal goes anywhere but to the caller's web view",
+     "each call is refused with \"Command <name> not allowed by ACL\", once, and the frame hears it",
+     "any command runs (listener, shell call), or the refusal goes anywhere but to the calling frame",
      &SecurityTest::cross_origin_frame_calls_every_granted_command},
     {"event names, address labels and payloads made to break out of the scripts they are written into "
      "(quotes, </script>, U+2028/2029, backslashes, ${}, backticks)",

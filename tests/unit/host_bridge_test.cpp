@@ -64,7 +64,8 @@ TEST(HostBridge, EveryWebViewGetsTheScriptsTheSchemeAndTheMessageHandler) {
     options->web_message_handler(
         "https://app.corvanel.example/app/index.html",
         R"({"cmd":"plugin:path|basename","callback":5,"error":6,"payload":{},)"
-        R"("options":{"customProtocolIpcBlocked":true},"__BRIDGE_INVOKE_KEY__":")" + key + R"("})");
+        R"("options":{"customProtocolIpcBlocked":true},"__BRIDGE_INVOKE_KEY__":")" + key + R"("})",
+        {});
     p.post([&p] { p.exit(0); });  // after the answer's script has run
   });
 
@@ -93,17 +94,23 @@ TEST(HostBridge, EveryWebViewGetsTheScriptsTheSchemeAndTheMessageHandler) {
 TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
   // A late answer would otherwise be run in whatever the web view shows
   // next, another site's document included.
+  // A message from a sub-frame or popup comes with a reply of its own, and
+  // its answers go there rather than to the top document.
   struct Case {
     const char* name;
+    bool from_frame;
     std::function<void(window::RecordingPlatform&, const window::WebViewOptions&)> leave;
   };
+  const auto nothing = [](window::RecordingPlatform&, const window::WebViewOptions&) {};
+  const auto new_document = [](window::RecordingPlatform&, const window::WebViewOptions& options) {
+    options.page_load_hook(window::PageLoad::started, "https://elsewhere.example/");
+  };
   const Case cases[] = {
-      {"nothing happens", [](window::RecordingPlatform&, const window::WebViewOptions&) {}},
-      {"a new document",
-       [](window::RecordingPlatform&, const window::WebViewOptions& options) {
-         options.page_load_hook(window::PageLoad::started, "https://elsewhere.example/");
-       }},
-      {"the web view closes",
+      {"nothing happens", false, nothing},
+      {"nothing happens, from a frame", true, nothing},
+      {"a new document", false, new_document},
+      {"a new document, from a frame", true, new_document},
+      {"the web view closes", false,
        [](window::RecordingPlatform& platform, const window::WebViewOptions&) {
          window::WindowEvent closed;
          closed.kind = window::WindowEvent::Kind::webview_closed;
@@ -114,6 +121,9 @@ TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<std::string> replied;
+    window::MessageReply reply;
+    if (c.from_frame) reply = [&replied](const std::string& script) { replied.push_back(script); };
     std::vector<bridge::InvokeResponder> held;
     auto builder = std::move(*HostBuilder::create([] { return Result<std::string>(key); }));
     builder.set_command_handler([&held](bridge::Invoke& invoke) {
@@ -135,7 +145,8 @@ TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
       for (int callback : {5, 7}) {
         options->web_message_handler("https://app.corvanel.example/",
                                      R"({"cmd":"held","callback":)" + std::to_string(callback) +
-                                         R"(,"error":6,"payload":{},"__BRIDGE_INVOKE_KEY__":")" + key + R"("})");
+                                         R"(,"error":6,"payload":{},"__BRIDGE_INVOKE_KEY__":")" + key + R"("})",
+                                     reply);
       }
       ASSERT_EQ(held.size(), 2u);
       c.leave(platform, *options);
@@ -147,8 +158,9 @@ TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
     ASSERT_TRUE(host.run().ok());
 
     const auto scripts = platform.scripts_for("main");
-    const bool answered = std::string(c.name) == "nothing happens";
-    EXPECT_EQ(scripts.size(), answered ? 2u : 0u);
+    const bool answered = std::string(c.name).starts_with("nothing happens");
+    EXPECT_EQ(scripts.size(), answered && !c.from_frame ? 2u : 0u);
+    EXPECT_EQ(replied.size(), answered && c.from_frame ? 2u : 0u);
     EXPECT_EQ(HostTestAccess::channel_data(host).size(), answered ? 1u : 0u);
   }
 }

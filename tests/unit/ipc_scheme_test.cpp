@@ -237,6 +237,10 @@ TEST(IpcScheme, AnswerTable) {
   };
   const Case cases[] = {
       {InvokeResponse::ok(JsonText{"\"hi\""}), "application/json", "ok", "\"hi\""},
+      {InvokeResponse::ok(JsonText{"[100000000000000000000]"}), "application/json", "ok", "[100000000000000000000]"},
+      // The page's bridge could not read these and would send the call again.
+      {InvokeResponse::ok(JsonText{"Hello"}), "application/json", "error", "\"the command's result is not valid JSON\""},
+      {InvokeResponse::ok(JsonText{""}), "application/json", "error", "\"the command's result is not valid JSON\""},
       {InvokeResponse::ok(http::Bytes{0, 255}), "application/octet-stream", "ok", std::string("\0\xFF", 2)},
       {InvokeResponse::error(json::Value("no")), "application/json", "error", "\"no\""},
       {InvokeResponse::error(json::Value(json::Object{{"code", json::Value(1)}})), "application/json", "error",
@@ -247,6 +251,7 @@ TEST(IpcScheme, AnswerTable) {
     InvokeResponder responder = make_ipc_responder([&](http::Response r) { sent = std::move(r); });
     responder.respond(c.response);
     ASSERT_TRUE(sent);
+    SCOPED_TRACE(c.body);
     EXPECT_EQ(sent->status, 200);
     EXPECT_EQ(sent->headers.get("Content-Type"), c.content_type);
     EXPECT_EQ(sent->headers.get("Bridge-Response"), c.bridge_response);

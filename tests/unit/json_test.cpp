@@ -90,9 +90,19 @@ TEST(JsonParse, KeepsOrderDuplicatesAndNumberKinds) {
   EXPECT_EQ(write(*parsed), R"({"b":1,"a":-2,"b":18446744073709551615,"f":2.5,"e":100,"n":null,"s":"x"})");
 }
 
+TEST(JsonParse, ReadsIntegersBeyond64BitsAsDoublesAndLeavesStringsAlone) {
+  auto parsed = parse(R"({"\"100000000000000000000":"-100000000000000000000\\","n":[100000000000000000000,-9223372036854775809]})");
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  const auto& object = parsed->as_object();
+  EXPECT_EQ(object[0].first, "\"100000000000000000000");
+  EXPECT_EQ(object[0].second, Value("-100000000000000000000\\"));
+  EXPECT_EQ(object[1].second, Value(Array{Number::of_double(1e20), Number::of_double(-9223372036854775809.0)}));
+}
+
 TEST(JsonParse, RefusesBadInputWithoutCrashing) {
   const std::string deep(100000, '[');
-  const std::string cases[] = {"", "{", "[1,]", "\"\xFF\"", deep, "nul", "{\"a\" 1}"};
+  const std::string cases[] = {"", "{", "[1,]", "\"\xFF\"", deep, "nul", "{\"a\" 1}",
+                               "[100000000000000000000,]", "[-]", "100000000000000000000x", "0100000000000000000000"};
   for (const auto& text : cases) EXPECT_FALSE(parse(text).ok()) << text.substr(0, 20);
 }
 
@@ -116,6 +126,8 @@ TEST(JsonDescribe, NamesValuesForErrorTextsAndCutsLongStringsAtACodePoint) {
       {"false", 64, "boolean `false`"},
       {"-5", 64, "integer `-5`"},
       {"18446744073709551615", 64, "integer `18446744073709551615`"},
+      {"18446744073709551616", 64, "floating point `18446744073709551616.0`"},
+      {"-100000000000000000000", 64, "floating point `-100000000000000000000.0`"},
       {"1.5", 64, "floating point `1.5`"},
       {"1e3", 64, "floating point `1000.0`"},
       {R"("x\"y")", 64, R"(string "x\"y")"},

@@ -302,7 +302,6 @@ TEST(WindowConfigJson, HostileInputGivesAnErrorNotACrash) {
       "{\"title\":\"\xC0\xAF\"}",
       R"({"width":1e400})",
       R"({"width":-1e400})",
-      R"({"width":123456789012345678901234567890})",
       R"({"title":"a",})",
       "",
       "{\"title\":\"" + long_text + "\",\"create\":\"" + long_text + "\"}",
@@ -312,6 +311,8 @@ TEST(WindowConfigJson, HostileInputGivesAnErrorNotACrash) {
     EXPECT_FALSE(error.empty()) << text.substr(0, 40);
     EXPECT_LT(error.size(), 4096u) << "error echoes too much input";
   }
+  // An integer beyond 64 bits is a number like any other, read as a double.
+  EXPECT_EQ(decode_ok(R"({"width":123456789012345678901234567890})").width, 123456789012345678901234567890.0);
 }
 
 }  // namespace

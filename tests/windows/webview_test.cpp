@@ -303,11 +303,14 @@ TEST(WebViewRequests, LocalAssetsAreServedAndUnreadableRequestsGet400) {
 
     auto unreadable = exchange(L"POST", L"http://ipc.localhost/greet", page_headers, "{}", true);
     ASSERT_TRUE(unreadable);
+    // Readable by the page, as every other answer of the scheme.
     EXPECT_EQ(unreadable->status, 400);
     EXPECT_EQ(unreadable->reason, "Bad Request");
-    EXPECT_TRUE(unreadable->header_lines.starts_with("the request's body could not be read: "))
+    EXPECT_NE(unreadable->header_lines.find("Access-Control-Allow-Origin: *\n"), std::string::npos)
         << unreadable->header_lines;
-    EXPECT_FALSE(unreadable->has_stream);
+    EXPECT_NE(unreadable->header_lines.find("Content-Type: text/plain\n"), std::string::npos)
+        << unreadable->header_lines;
+    EXPECT_TRUE(unreadable->body.starts_with("the request's body could not be read: ")) << unreadable->body;
   };
   run_host(run);
 }

@@ -149,6 +149,8 @@ class EnginePlatform::Impl {
   void on_detached(const std::string& session_id);
   void on_frame_navigated(std::string_view session, Element params);
   void on_binding_called(std::string_view session, Element params);
+  // Answers a web message in the script context that sent it.
+  MessageReply reply_to_context(std::string session_id, std::int64_t context_id);
   void on_load_event_fired(std::string_view session);
 
   // ---- failed documents (document_failures.cpp)

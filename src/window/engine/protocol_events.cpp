@@ -41,7 +41,8 @@ void EnginePlatform::Impl::on_event(std::string_view from_session, std::string_v
          if (params["context"].get(context) != simdjson::SUCCESS || context["id"].get(id) != simdjson::SUCCESS) return;
          std::string_view frame_id;
          if (context["auxData"]["frameId"].get(frame_id) != simdjson::SUCCESS) return;
-         self.registry_.context_created(std::string(session), id, std::string(frame_id));
+         self.registry_.context_created(std::string(session), id, std::string(frame_id),
+                                        std::string(string_at(context, "uniqueId")));
        }},
       {"Runtime.executionContextDestroyed",
        [](Impl& self, std::string_view session, Element params) {
@@ -171,6 +172,24 @@ void EnginePlatform::Impl::on_frame_navigated(std::string_view session, Element 
   }
 }
 
+MessageReply EnginePlatform::Impl::reply_to_context(std::string session_id, std::int64_t context_id) {
+  // The unique id, unlike the plain one, is never that of a later document;
+  // without it (an engine that does not report one) no answer is safer than
+  // one in the wrong document.
+  std::string unique_id = registry_.unique_id_of_context(session_id, context_id);
+  if (unique_id.empty()) return [](const std::string&) {};
+  return [loop = loop_handle_, self = this, session_id = std::move(session_id),
+          unique_id = std::move(unique_id)](const std::string& script) {
+    // The handle lets nothing through once the layer is gone.
+    loop->run_or_post([self, session_id, unique_id, script] {
+      if (!self->connection_) return;
+      json::Writer params;
+      params.begin_object().key("expression").value(script).key("uniqueContextId").value(unique_id).end_object();
+      self->connection_->send(session_id, "Runtime.evaluate", std::move(params).take(), [](const Reply&) {});
+    });
+  };
+}
+
 void EnginePlatform::Impl::on_binding_called(std::string_view session, Element params) {
   if (string_at(params, "name") != channel_binding_name) return;
   std::string_view payload = string_at(params, "payload");
@@ -188,7 +207,8 @@ void EnginePlatform::Impl::on_binding_called(std::string_view session, Element p
   switch (kind) {
     case channel_message:
       if (window != nullptr && !window->webview_closed && window->options->web_message_handler) {
-        window->options->web_message_handler(frame->url, std::string(text));
+        window->options->web_message_handler(frame->url, std::string(text),
+                                              reply_to_context(std::string(session), context_id));
       }
       break;
     case channel_close:

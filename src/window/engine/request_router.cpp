@@ -1,10 +1,13 @@
 #include "window/engine/request_router.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "common/json.h"
 #include "common/json_writer.h"
 #include "common/log.h"
+#include "window/bad_request_answer.h"
 #include "window/custom_scheme_url.h"
 #include "window/engine/base64.h"
 
@@ -32,7 +35,7 @@ RequestRouter::RequestRouter(DevToolsConnection& connection, std::shared_ptr<Loo
                              const std::map<std::string, SchemeHandler>& intercepted_origins)
     : connection_(connection), loop_(std::move(loop)), intercepted_origins_(intercepted_origins) {}
 
-std::string RequestRouter::fetch_patterns(const std::vector<const WebViewOptions*>& webviews) const {
+std::string RequestRouter::fetch_patterns(const std::vector<const WebViewOptions*>& webviews) {
   json::Writer out;
   out.begin_object().key("patterns").begin_array();
   std::vector<std::string> seen;
@@ -45,6 +48,9 @@ std::string RequestRouter::fetch_patterns(const std::vector<const WebViewOptions
   };
   for (const auto* options : webviews) {
     for (const auto& name : scheme_names(*options)) {
+      if (std::find(known_scheme_names_.begin(), known_scheme_names_.end(), name) == known_scheme_names_.end()) {
+        known_scheme_names_.push_back(name);
+      }
       add_once(std::string(scheme_word(options->https_scheme)) + "://" + name + ".localhost/*");
     }
   }
@@ -126,13 +132,11 @@ void RequestRouter::on_request_paused(Element params, const WebViewRoute* route)
   }
 
   const SchemeHandler* handler = nullptr;
-  bool custom_scheme = false;
+  std::optional<std::string> scheme;
   if (route != nullptr) {
     const auto& options = *route->options;
-    if (auto scheme = custom_scheme_of(url, scheme_names(options), options.https_scheme)) {
-      handler = &options.custom_schemes.at(*scheme);
-      custom_scheme = true;
-    }
+    scheme = custom_scheme_of(url, scheme_names(options), options.https_scheme);
+    if (scheme) handler = &options.custom_schemes.at(*scheme);
   }
   if (handler == nullptr) {
     for (const auto& [origin, origin_handler] : intercepted_origins_) {
@@ -142,15 +146,12 @@ void RequestRouter::on_request_paused(Element params, const WebViewRoute* route)
     }
   }
   if (handler == nullptr) {
-    // A custom-scheme host that no web view serves must not reach the
-    // network: *.localhost resolves to this machine.
-    if (url.find(".localhost") != std::string_view::npos &&
-        (url.starts_with("http://") || url.starts_with("https://"))) {
-      auto host_end = url.find_first_of("/?#", url.find("://") + 3);
-      if (url.substr(0, host_end).ends_with(".localhost")) {
-        fail(request_id, "BlockedByClient");
-        return;
-      }
+    // A host of our schemes that this web view does not serve must not reach
+    // the network, where *.localhost is this machine. Every other host,
+    // *.localhost development servers included, loads as it would anywhere.
+    if (custom_scheme_of(url, known_scheme_names_, false) || custom_scheme_of(url, known_scheme_names_, true)) {
+      fail(request_id, "BlockedByClient");
+      return;
     }
     proceed(request_id);
     return;
@@ -159,18 +160,11 @@ void RequestRouter::on_request_paused(Element params, const WebViewRoute* route)
   auto converted = convert(request);
   if (!converted) {
     log::record(log::Level::warn, log_target, "request not converted: " + converted.error().message);
-    http::Response bad;
-    bad.status = 400;
-    fulfill(request_id, bad);
+    fulfill(request_id, bad_request_answer(route ? route->options : nullptr, url, converted.error().message));
     return;
   }
-  if (custom_scheme) {
-    const auto& options = *route->options;
-    for (const auto& [name, scheme_handler] : options.custom_schemes) {
-      if (&scheme_handler == handler) {
-        converted->uri = *to_custom_scheme_url(converted->uri, name, options.https_scheme);
-      }
-    }
+  if (scheme) {
+    converted->uri = to_custom_scheme_url(converted->uri, *scheme, route->options->https_scheme).value_or(converted->uri);
   }
   hold_and_dispatch(std::move(request_id), std::move(frame_id), std::move(*converted), *handler);
 }

@@ -32,8 +32,9 @@ class RequestRouter {
                 const std::map<std::string, SchemeHandler>& intercepted_origins);
 
   // The Fetch.enable parameters for these web views: their custom schemes,
-  // documents (for the navigation hook) and the test origins.
-  std::string fetch_patterns(const std::vector<const WebViewOptions*>& webviews) const;
+  // documents (for the navigation hook) and the test origins. Their scheme
+  // names are remembered as ours for good.
+  std::string fetch_patterns(const std::vector<const WebViewOptions*>& webviews);
 
   // Fetch.requestPaused. route is the web view of the request's frame, or
   // null when none is known.
@@ -62,6 +63,9 @@ class RequestRouter {
   std::shared_ptr<LoopHandle> loop_;
   const std::map<std::string, SchemeHandler>& intercepted_origins_;
   std::unordered_map<std::string, Held> held_;
+  // The custom schemes of every web view so far: their hosts are refused in
+  // a web view that does not serve them.
+  std::vector<std::string> known_scheme_names_;
   // Responders outlive the router (a handler may answer after the engine
   // has gone, or after the loop has ended); they reach it only through this,
   // on the loop thread, where the router is also destroyed.

@@ -73,16 +73,33 @@ std::vector<std::string> TargetRegistry::sessions_of(const std::string& webview)
   return ids;
 }
 
-void TargetRegistry::context_created(const std::string& session_id, std::int64_t context_id, std::string frame_id) {
-  if (auto* info = session(session_id)) info->context_frames[context_id] = std::move(frame_id);
+void TargetRegistry::context_created(const std::string& session_id, std::int64_t context_id, std::string frame_id,
+                                     std::string unique_id) {
+  auto* info = session(session_id);
+  if (info == nullptr) return;
+  info->context_frames[context_id] = std::move(frame_id);
+  info->context_unique_ids[context_id] = std::move(unique_id);
 }
 
 void TargetRegistry::context_destroyed(const std::string& session_id, std::int64_t context_id) {
-  if (auto* info = session(session_id)) info->context_frames.erase(context_id);
+  auto* info = session(session_id);
+  if (info == nullptr) return;
+  info->context_frames.erase(context_id);
+  info->context_unique_ids.erase(context_id);
 }
 
 void TargetRegistry::contexts_cleared(const std::string& session_id) {
-  if (auto* info = session(session_id)) info->context_frames.clear();
+  auto* info = session(session_id);
+  if (info == nullptr) return;
+  info->context_frames.clear();
+  info->context_unique_ids.clear();
+}
+
+std::string TargetRegistry::unique_id_of_context(std::string_view session_id, std::int64_t context_id) {
+  auto* info = session(session_id);
+  if (info == nullptr) return {};
+  auto found = info->context_unique_ids.find(context_id);
+  return found == info->context_unique_ids.end() ? std::string() : found->second;
 }
 
 const std::string* TargetRegistry::frame_of_context(std::string_view session_id, std::int64_t context_id) {

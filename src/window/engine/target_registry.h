@@ -19,7 +19,8 @@ struct SessionInfo {
   std::string type;     // "page" or "iframe"
   std::string webview;  // owning web view's label, "" while unknown
   bool ready = false;   // set up and resumed
-  std::unordered_map<std::int64_t, std::string> context_frames;  // context id -> frame id
+  std::unordered_map<std::int64_t, std::string> context_frames;      // context id -> frame id
+  std::unordered_map<std::int64_t, std::string> context_unique_ids;  // context id -> the engine's unique id
 };
 
 struct FrameInfo {
@@ -42,11 +43,15 @@ class TargetRegistry {
   std::vector<std::string> frames_of(const std::string& webview) const;
   std::vector<std::string> sessions_of(const std::string& webview) const;
 
-  void context_created(const std::string& session_id, std::int64_t context_id, std::string frame_id);
+  void context_created(const std::string& session_id, std::int64_t context_id, std::string frame_id,
+                       std::string unique_id);
   void context_destroyed(const std::string& session_id, std::int64_t context_id);
   void contexts_cleared(const std::string& session_id);
   // The frame a context of a session runs in.
   const std::string* frame_of_context(std::string_view session_id, std::int64_t context_id);
+  // The id that names the context across processes, where a plain id may be
+  // reused; "" when unknown.
+  std::string unique_id_of_context(std::string_view session_id, std::int64_t context_id);
 
   void frame_attached(const std::string& session_id, const std::string& frame_id);
   void frame_navigated(const std::string& session_id, const std::string& frame_id, std::string url);

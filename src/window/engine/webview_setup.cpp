@@ -5,6 +5,7 @@
 
 #include "common/json.h"
 #include "common/json_writer.h"
+#include "system/desktop_theme.h"
 #include "window/browser_arguments.h"
 #include "window/custom_scheme_url.h"
 #include "window/engine/engine_platform_impl.h"
@@ -49,6 +50,13 @@ Result<void> EnginePlatform::Impl::set_up_webview(const std::string& window_labe
       until);
   if (!attached || engine_ended_ || !session_id) return make_error("engine error: the page did not attach");
 
+  // As the Win32 layer follows the system, a window whose configuration
+  // names no theme follows the desktop, where the desktop says.
+  if (!window->config.theme) {
+    if (auto dark = system::desktop_prefers_dark(system::process_environment())) {
+      options.theme = *dark ? Theme::dark : Theme::light;
+    }
+  }
   window->webview_label = options.label;
   window->target_id = target_id;
   window->session_id = *session_id;

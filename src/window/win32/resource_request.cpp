@@ -81,6 +81,12 @@ Result<ComPtr<ICoreWebView2WebResourceResponse>> create_response(ICoreWebView2En
 
 }  // namespace
 
+std::string read_request_uri(ICoreWebView2WebResourceRequest* request) {
+  TaskText uri;
+  if (FAILED(request->get_Uri(uri.out()))) return {};
+  return uri.utf8();
+}
+
 Result<http::Request> read_resource_request(ICoreWebView2WebResourceRequest* request) {
   http::Request converted;
   TaskText method, uri;
@@ -119,11 +125,6 @@ Result<ComPtr<ICoreWebView2WebResourceResponse>> make_resource_response(ICoreWeb
   }
   return create_response(environment, content.Get(), response.status,
                          system::to_wide(http::reason_phrase(response.status)), header_lines(response.headers));
-}
-
-Result<ComPtr<ICoreWebView2WebResourceResponse>> make_bad_request_response(ICoreWebView2Environment* environment,
-                                                                           const std::string& reason) {
-  return create_response(environment, nullptr, 400, L"Bad Request", system::to_wide(reason));
 }
 
 }  // namespace corvanel::window::win32

@@ -25,9 +25,7 @@ std::wstring header_lines(const http::HeaderMap& headers);
 Result<ComPtr<ICoreWebView2WebResourceResponse>> make_resource_response(ICoreWebView2Environment* environment,
                                                                         const http::Response& response);
 
-// The answer to a request that could not be read: 400 "Bad Request", no body,
-// the reason where the header lines go.
-Result<ComPtr<ICoreWebView2WebResourceResponse>> make_bad_request_response(ICoreWebView2Environment* environment,
-                                                                           const std::string& reason);
+// The request's URI, "" when it cannot be read.
+std::string read_request_uri(ICoreWebView2WebResourceRequest* request);
 
 }  // namespace corvanel::window::win32

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "common/log.h"
-#include "window/custom_scheme_url.h"
 #include "system/wide_text.h"
+#include "window/bad_request_answer.h"
+#include "window/custom_scheme_url.h"
 #include "window/win32/resource_request.h"
 
 namespace corvanel::window::win32 {
@@ -57,7 +58,8 @@ void ResourceRouter::on_request(ICoreWebView2WebResourceRequestedEventArgs* args
   auto converted = read_resource_request(request.Get());
   if (!converted) {
     log::record(log::Level::warn, log_target, "request not converted: " + converted.error().message);
-    set_response(args, make_bad_request_response(environment_.Get(), converted.error().message));
+    const http::Response answer = bad_request_answer(&options_, read_request_uri(request.Get()), converted.error().message);
+    set_response(args, make_resource_response(environment_.Get(), answer));
     return;
   }
   const auto names = scheme_names(options_);

@@ -296,7 +296,9 @@ class RuntimeWebView final : public WebView {
               std::string text = take_text(message);
               LPWSTR source = nullptr;
               std::string source_url = SUCCEEDED(args->get_Source(&source)) ? take_text(source) : std::string();
-              if (options_.web_message_handler) options_.web_message_handler(source_url, std::move(text));
+              // Only the top document's messages arrive here, and answers
+              // to it need no reply of their own.
+              if (options_.web_message_handler) options_.web_message_handler(source_url, std::move(text), {});
             })
             .Get(),
         &token);
