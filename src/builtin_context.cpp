@@ -12,7 +12,9 @@ namespace corvanel {
 namespace {
 
 constexpr std::string_view product_name = "corvanel";
-constexpr std::string_view product_version = "0.1.0";
+// One version for the program, its resources and its setup program: the
+// project's.
+constexpr std::string_view product_version = build_settings::version;
 constexpr std::string_view product_identifier = "com.corvanel.app";
 constexpr std::string_view main_window_label = "main";
 constexpr std::string_view main_window_title = "Corvanel";
