@@ -82,30 +82,35 @@ TEST(BuiltinAccessList, DerivedTableIsExactlyTheGrantedCommands) {
   EXPECT_TRUE(list.command_scopes().empty());
 }
 
-TEST(BuiltinAccessList, CarriesElevenManifestsAndTheOpenerScope) {
+TEST(BuiltinAccessList, ElevenManifestsAndTheOpenerScope) {
   const AccessList list = builtin_list();
+  const Result<Manifests> built = build_builtin_manifests();
+  ASSERT_TRUE(built.ok()) << built.error().message;
+  const Manifests& manifests = *built;
   const std::pair<const char*, std::size_t> rule_counts[] = {
       {"core", 0},       {"core:app", 22},  {"core:event", 8},     {"core:image", 10},
       {"core:menu", 44}, {"core:path", 16}, {"core:resources", 2}, {"core:tray", 22},
       {"core:webview", 34}, {"core:window", 148}, {"opener", 7},
   };
-  ASSERT_EQ(list.manifests().size(), 11u);
+  ASSERT_EQ(manifests.size(), 11u);
   for (auto [key, count] : rule_counts) {
-    const auto manifest = list.manifests().find(key);
-    ASSERT_NE(manifest, list.manifests().end()) << key;
+    const auto manifest = manifests.find(key);
+    ASSERT_NE(manifest, manifests.end()) << key;
     EXPECT_EQ(manifest->second.rules.size(), count) << key;
     ASSERT_TRUE(manifest->second.default_group.has_value()) << key;
     EXPECT_EQ(manifest->second.default_group->identifier, "default");
     EXPECT_TRUE(manifest->second.groups.empty());
   }
-  const PermissionManifest& window = list.manifests().at("core:window");
+  const PermissionManifest& window = manifests.at("core:window");
   const PermissionRule& set_title = window.rules.at("deny-set-title");
   EXPECT_TRUE(set_title.commands_allowed.empty());
   EXPECT_EQ(set_title.commands_denied, std::vector<std::string>{"set_title"});
   EXPECT_FALSE(set_title.scope_allow.has_value());
 
-  const PermissionRule& urls = list.manifests().at("opener").rules.at("allow-default-urls");
+  const PermissionRule& urls = manifests.at("opener").rules.at("allow-default-urls");
   EXPECT_TRUE(urls.commands_allowed.empty() && urls.commands_denied.empty());
+  // The list carries the grant's outcome, not the manifests it came from.
+  EXPECT_TRUE(list.manifests().empty());
   EXPECT_FALSE(list.has_app_manifest());
 
   ASSERT_EQ(list.global_scopes().size(), 1u);

@@ -75,26 +75,41 @@ Result<AccessEntry> grant_entry(const builtin::GrantSource& grant) {
 
 std::string full_command_name(const builtin::CommandRef& ref) {
   const ManifestSource& manifest = builtin::manifests[ref.manifest];
-  return "plugin:" + std::string(builtin::plugin_name(manifest.key)) + "|" +
-         std::string(manifest.commands[ref.index]);
+  constexpr std::string_view prefix = "plugin:";
+  const std::string_view plugin = builtin::plugin_name(manifest.key);
+  const std::string_view command = manifest.commands[ref.index];
+  std::string name;
+  name.reserve(prefix.size() + plugin.size() + 1 + command.size());
+  name.append(prefix).append(plugin).append(1, '|').append(command);
+  return name;
 }
 
 }  // namespace
 
-Result<AccessList> build_builtin_access_list() {
+Result<Manifests> build_builtin_manifests() {
   Manifests manifests;
   for (const ManifestSource& source : builtin::manifests) {
     Result<PermissionManifest> manifest = make_manifest(source);
     if (!manifest) return std::move(manifest).error();
     manifests.emplace(std::string(source.key), std::move(*manifest));
   }
+  return manifests;
+}
 
+Result<AccessList> build_builtin_access_list() {
+  // The grant was expanded from the manifests when the program was compiled,
+  // so the list needs only its outcome; the manifests' rules, hundreds of
+  // small records, are made only when asked for.
   Result<AccessEntry> entry = grant_entry(builtin::main_grant);
   if (!entry) return std::move(entry).error();
   CommandTable allowed;
-  for (const builtin::CommandRef& ref : builtin::main_grant_allowed) allowed[full_command_name(ref)].push_back(*entry);
+  for (const builtin::CommandRef& ref : builtin::main_grant_allowed) {
+    allowed.emplace_hint(allowed.end(), full_command_name(ref), std::vector<AccessEntry>{*entry});
+  }
   CommandTable denied;
-  for (const builtin::CommandRef& ref : builtin::main_grant_denied) denied[full_command_name(ref)].push_back(*entry);
+  for (const builtin::CommandRef& ref : builtin::main_grant_denied) {
+    denied.emplace_hint(denied.end(), full_command_name(ref), std::vector<AccessEntry>{*entry});
+  }
 
   // Scope values of rules that name no command belong to their plugin as a
   // whole.
@@ -110,7 +125,7 @@ Result<AccessList> build_builtin_access_list() {
       out->insert(out->end(), parsed->begin(), parsed->end());
     }
   }
-  return AccessList(std::move(manifests), std::move(allowed), std::move(denied), {}, std::move(global_scopes));
+  return AccessList({}, std::move(allowed), std::move(denied), {}, std::move(global_scopes));
 }
 
 }  // namespace corvanel::commands

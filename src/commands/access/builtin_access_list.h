@@ -1,5 +1,5 @@
-// The access list compiled into the executable: the manifests of the
-// built-in command groups and of the opener, and what the main window's grant
+// The access list compiled into the executable: what the main window's grant
+// over the manifests of the built-in command groups and of the opener
 // resolves to.
 #pragma once
 
@@ -10,5 +10,9 @@ namespace corvanel::commands {
 
 // Fails only if the compiled-in data were malformed (a start-up failure).
 Result<AccessList> build_builtin_access_list();
+
+// The compiled-in manifests in their rule form, for whoever reads rules and
+// groups; the access list itself does not carry them.
+Result<Manifests> build_builtin_manifests();
 
 }  // namespace corvanel::commands
