@@ -268,7 +268,7 @@ TEST(AccessDecision, BuiltinListGrantsLocalMainPagesOnly) {
   };
   const AccessHook hook = make_access_hook(list);
   for (const Case& c : cases) {
-    Result<std::vector<AccessEntry>> decision = decide_access(list, c.command, c.window, c.webview, *c.url, local);
+    Result<void> decision = decide_access(list, c.command, c.window, c.webview, *c.url, local);
     Result<void> hooked = hook(c.command, c.window, c.webview, *c.url);
     EXPECT_EQ(decision.ok(), c.allowed) << c.command << " from " << c.url->host.value_or("");
     EXPECT_EQ(hooked.ok(), c.allowed) << c.command;
@@ -288,7 +288,7 @@ TEST(AccessDecision, AnApplicationManifestSubjectsApplicationCommandsToTheList) 
   ASSERT_TRUE(list.has_app_manifest());
   const LocalOrigins local = default_local_origins();
   EXPECT_TRUE(decide_access(list, "greet", "main", "main", local_page, local).ok());
-  Result<std::vector<AccessEntry>> refused = decide_access(list, "greet", "main", "main", remote_page, local);
+  Result<void> refused = decide_access(list, "greet", "main", "main", remote_page, local);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, "Command greet not allowed by ACL");
 }

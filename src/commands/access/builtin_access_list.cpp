@@ -73,15 +73,12 @@ Result<AccessEntry> grant_entry(const builtin::GrantSource& grant) {
   return entry;
 }
 
-std::string full_command_name(const builtin::CommandRef& ref) {
+// "plugin:" + plugin + "|" + command, in a buffer reused for every name.
+std::string_view full_command_name(const builtin::CommandRef& ref, std::string& buffer) {
   const ManifestSource& manifest = builtin::manifests[ref.manifest];
-  constexpr std::string_view prefix = "plugin:";
-  const std::string_view plugin = builtin::plugin_name(manifest.key);
-  const std::string_view command = manifest.commands[ref.index];
-  std::string name;
-  name.reserve(prefix.size() + plugin.size() + 1 + command.size());
-  name.append(prefix).append(plugin).append(1, '|').append(command);
-  return name;
+  buffer.assign("plugin:").append(builtin::plugin_name(manifest.key)).append(1, '|').append(
+      manifest.commands[ref.index]);
+  return buffer;
 }
 
 }  // namespace
@@ -102,14 +99,21 @@ Result<AccessList> build_builtin_access_list() {
   // small records, are made only when asked for.
   Result<AccessEntry> entry = grant_entry(builtin::main_grant);
   if (!entry) return std::move(entry).error();
-  CommandTable allowed;
+  CommandIndex commands;
+  // Command names are short: "plugin:", a group, "|" and a command.
+  commands.reserve(builtin::main_grant_allowed.size + builtin::main_grant_denied.size,
+                   32 * (builtin::main_grant_allowed.size + builtin::main_grant_denied.size));
+  const CommandIndex::EntryId grant[] = {commands.add_entry(std::move(*entry))};
+  std::string name;
   for (const builtin::CommandRef& ref : builtin::main_grant_allowed) {
-    allowed.emplace_hint(allowed.end(), full_command_name(ref), std::vector<AccessEntry>{*entry});
+    const bool denied = builtin::main_grant_denied.contains(ref);
+    commands.add_command(full_command_name(ref, name), grant,
+                         denied ? std::span<const CommandIndex::EntryId>(grant) : std::span<const CommandIndex::EntryId>());
   }
-  CommandTable denied;
   for (const builtin::CommandRef& ref : builtin::main_grant_denied) {
-    denied.emplace_hint(denied.end(), full_command_name(ref), std::vector<AccessEntry>{*entry});
+    if (!builtin::main_grant_allowed.contains(ref)) commands.add_command(full_command_name(ref, name), {}, grant);
   }
+  commands.finish();
 
   // Scope values of rules that name no command belong to their plugin as a
   // whole.
@@ -125,7 +129,7 @@ Result<AccessList> build_builtin_access_list() {
       out->insert(out->end(), parsed->begin(), parsed->end());
     }
   }
-  return AccessList({}, std::move(allowed), std::move(denied), {}, std::move(global_scopes));
+  return AccessList({}, std::move(commands), {}, std::move(global_scopes));
 }
 
 }  // namespace corvanel::commands

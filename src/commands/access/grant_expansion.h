@@ -140,8 +140,42 @@ constexpr FixedList<CommandRef> commands_of(const FixedList<RuleRef>& rules, Rul
   return out;
 }
 
+// Whether a's full name ("plugin:" + plugin + "|" + command) sorts before
+// b's, compared without making either name.
+constexpr bool full_name_less(std::span<const ManifestSource> sources, const CommandRef& a, const CommandRef& b) {
+  const auto parts = [&](const CommandRef& ref) {
+    const ManifestSource& source = sources[ref.manifest];
+    return std::array<std::string_view, 3>{plugin_name(source.key), "|", source.commands[ref.index]};
+  };
+  const auto left = parts(a);
+  const auto right = parts(b);
+  std::size_t lp = 0, li = 0, rp = 0, ri = 0;
+  while (true) {
+    while (lp < 3 && li == left[lp].size()) ++lp, li = 0;
+    while (rp < 3 && ri == right[rp].size()) ++rp, ri = 0;
+    if (lp == 3 || rp == 3) return lp == 3 && rp != 3;
+    const char l = left[lp][li++];
+    const char r = right[rp][ri++];
+    if (l != r) return static_cast<unsigned char>(l) < static_cast<unsigned char>(r);
+  }
+}
+
+// The same commands in the order of their full names (an insertion sort,
+// done once by the compiler).
+constexpr FixedList<CommandRef> by_full_name(std::span<const ManifestSource> sources, FixedList<CommandRef> list) {
+  for (std::size_t i = 1; i < list.size; ++i) {
+    const CommandRef moving = list.items[i];
+    std::size_t j = i;
+    for (; j > 0 && full_name_less(sources, moving, list.items[j - 1]); --j) list.items[j] = list.items[j - 1];
+    list.items[j] = moving;
+  }
+  return list;
+}
+
 inline constexpr FixedList<RuleRef> main_grant_rules = reached_rules(manifests, main_grant);
-inline constexpr FixedList<CommandRef> main_grant_allowed = commands_of(main_grant_rules, RuleKind::allow);
-inline constexpr FixedList<CommandRef> main_grant_denied = commands_of(main_grant_rules, RuleKind::deny);
+inline constexpr FixedList<CommandRef> main_grant_allowed =
+    by_full_name(manifests, commands_of(main_grant_rules, RuleKind::allow));
+inline constexpr FixedList<CommandRef> main_grant_denied =
+    by_full_name(manifests, commands_of(main_grant_rules, RuleKind::deny));
 
 }  // namespace corvanel::commands::builtin
