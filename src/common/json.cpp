@@ -104,8 +104,11 @@ std::string with_big_integers_as_doubles(std::string_view text) {
 }
 
 Result<Value> parse_with(simdjson::dom::parser& parser, std::string_view text) {
-  if (auto error = parser.allocate(text.size() < 64 ? 64 : text.size(), max_depth); error) {
-    return make_error(simdjson::error_message(error));
+  // Buffers only grow: making them anew for each size would cost an
+  // allocation a call.
+  const std::size_t capacity = text.size() < 64 ? 64 : text.size();
+  if (parser.capacity() < capacity || parser.max_depth() != max_depth) {
+    if (auto error = parser.allocate(capacity, max_depth); error) return make_error(simdjson::error_message(error));
   }
   simdjson::dom::element root;
   if (auto error = parser.parse(text.data(), text.size(), true).get(root); error) {
