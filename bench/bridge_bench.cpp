@@ -191,7 +191,7 @@ struct Engine {
   window::WebViewOptions base_options(const std::string& label) {
     window::WebViewOptions options;
     options.label = label;
-    options.user_data_folder = profile;
+    options.user_data_folder = profile.string();
     options.custom_schemes["bridge"] = [this](http::Request request, http::Responder respond) {
       http::Response response;
       const std::string path = request.uri.substr(request.uri.find('/', request.uri.find("://") + 3));

@@ -104,7 +104,7 @@ std::optional<Figures> through_layer() {
       (void)platform.create_window(config, {});
       window::WebViewOptions webview;
       webview.label = "main";
-      webview.user_data_folder = profile;
+      webview.user_data_folder = profile.string();
       webview.url = "bridge://localhost/index.html";
       webview.custom_schemes["bridge"] = [&](http::Request request, http::Responder respond) {
         http::Response response;

@@ -91,7 +91,7 @@ int main() {
       (void)platform.create_window(config, {});
       window::WebViewOptions webview;
       webview.label = "main";
-      webview.user_data_folder = profile;
+      webview.user_data_folder = profile.string();
       webview.url = "bridge://localhost/index.html";
       bridge::BridgeScriptInputs inputs;
       const std::string sender = bridge::build_request_sender(invoke_key);
