@@ -21,9 +21,8 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // The length of the root name: a drive ("C:") or a server ("\\server").
 std::size_t root_name_length(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    return 2;
-  }
+  const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() >= 2 && path[1] == ':' && is_letter(path[0])) return 2;
   if (path.size() > 2 && is_separator(path[0]) && is_separator(path[1]) && !is_separator(path[2])) {
     std::size_t end = 2;
     while (end < path.size() && !is_separator(path[end])) ++end;

@@ -1,5 +1,7 @@
 #include "commands/access/builtin_access_list.h"
 
+#include <algorithm>
+
 #include "commands/access/grant_expansion.h"
 
 namespace corvanel::commands {
@@ -101,24 +103,28 @@ Result<AccessList> build_builtin_access_list() {
   if (!entry) return std::move(entry).error();
   CommandIndex commands;
   // Command names are short: "plugin:", a group, "|" and a command.
-  commands.reserve(builtin::main_grant_allowed.size + builtin::main_grant_denied.size,
-                   32 * (builtin::main_grant_allowed.size + builtin::main_grant_denied.size));
+  constexpr auto& allowed = builtin::items_of<builtin::main_grant_allowed>;
+  constexpr auto& denied = builtin::items_of<builtin::main_grant_denied>;
+  const auto contains = [](const auto& refs, const builtin::CommandRef& ref) {
+    return std::find(refs.begin(), refs.end(), ref) != refs.end();
+  };
+  commands.reserve(allowed.size() + denied.size(), 32 * (allowed.size() + denied.size()));
   const CommandIndex::EntryId grant[] = {commands.add_entry(std::move(*entry))};
   std::string name;
-  for (const builtin::CommandRef& ref : builtin::main_grant_allowed) {
-    const bool denied = builtin::main_grant_denied.contains(ref);
-    commands.add_command(full_command_name(ref, name), grant,
-                         denied ? std::span<const CommandIndex::EntryId>(grant) : std::span<const CommandIndex::EntryId>());
+  for (const builtin::CommandRef& ref : allowed) {
+    const bool is_denied = contains(denied, ref);
+    using Ids = std::span<const CommandIndex::EntryId>;
+    commands.add_command(full_command_name(ref, name), grant, is_denied ? Ids(grant) : Ids());
   }
-  for (const builtin::CommandRef& ref : builtin::main_grant_denied) {
-    if (!builtin::main_grant_allowed.contains(ref)) commands.add_command(full_command_name(ref, name), {}, grant);
+  for (const builtin::CommandRef& ref : denied) {
+    if (!contains(allowed, ref)) commands.add_command(full_command_name(ref, name), {}, grant);
   }
   commands.finish();
 
   // Scope values of rules that name no command belong to their plugin as a
   // whole.
   GlobalScopes global_scopes;
-  for (const builtin::RuleRef& rule : builtin::main_grant_rules) {
+  for (const builtin::RuleRef& rule : builtin::items_of<builtin::main_grant_rules>) {
     if (rule.kind != builtin::RuleKind::scoped) continue;
     const ManifestSource& source = builtin::manifests[rule.manifest];
     const builtin::ScopedRuleSource& scoped = source.scoped_rules[rule.index];

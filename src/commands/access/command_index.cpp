@@ -52,7 +52,9 @@ void CommandIndex::add_command(std::string_view name, std::span<const EntryId> a
 void CommandIndex::finish() {
   const auto by_name = [this](const Command& a, const Command& b) { return name_of(a) < name_of(b); };
   // Tables made from constant data come in name order already.
-  if (!std::is_sorted(commands_.begin(), commands_.end(), by_name)) std::sort(commands_.begin(), commands_.end(), by_name);
+  if (!std::is_sorted(commands_.begin(), commands_.end(), by_name)) {
+    std::sort(commands_.begin(), commands_.end(), by_name);
+  }
 
   std::size_t size = 2;
   while (size < 2 * commands_.size()) size *= 2;

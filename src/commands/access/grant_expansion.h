@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <type_traits>
 #include <string_view>
 
 #include "commands/access/builtin_manifests.h"
@@ -177,5 +178,14 @@ inline constexpr FixedList<CommandRef> main_grant_allowed =
     by_full_name(manifests, commands_of(main_grant_rules, RuleKind::allow));
 inline constexpr FixedList<CommandRef> main_grant_denied =
     by_full_name(manifests, commands_of(main_grant_rules, RuleKind::deny));
+
+// A list's items in an array of exactly their number: what the program reads
+// at run time, rather than the lists' whole capacity.
+template <const auto& list>
+inline constexpr auto items_of = [] {
+  std::array<std::remove_cvref_t<decltype(list.items[0])>, list.size> out{};
+  for (std::size_t i = 0; i < list.size; ++i) out[i] = list.items[i];
+  return out;
+}();
 
 }  // namespace corvanel::commands::builtin
