@@ -53,7 +53,7 @@ struct KnownHeaders {
     };
     for (const auto& [name, value] : headers.entries()) {
       for (const auto& [known, slot] : slots) {
-        if (!*slot && http::names_equal(name, known)) {
+        if (!*slot && name.size() == known.size() && http::names_equal(name, known)) {
           *slot = std::string_view(value);
           break;
         }
@@ -115,7 +115,11 @@ Result<InvokeRequest> parse_ipc_request(http::Request request) {
   bool is_octet_stream = true;
   bool is_json = false;
   std::string content_type_text;
-  if (headers.content_type && is_visible_ascii(*headers.content_type)) {
+  if (headers.content_type && http::names_equal(*headers.content_type, json_type)) {
+    // What the bridge script sends: nothing to parse.
+    is_octet_stream = false;
+    is_json = true;
+  } else if (headers.content_type && is_visible_ascii(*headers.content_type)) {
     auto media_type = parse_media_type(*headers.content_type);
     if (!media_type) return make_error(std::string(ipc_text::unknown_content_type));
     is_octet_stream = media_type->essence == octet_stream;
@@ -169,17 +173,18 @@ http::Response ipc_response(InvokeResponse response) {
   }
   http::Response http_response;
   http_response.status = 200;
+  // A new response has no headers yet, so each is appended once.
   if (!response.success) {
-    http_response.headers.set("Content-Type", std::string(json_type));
-    http_response.headers.set(response_header, "error");
+    http_response.headers.append("Content-Type", std::string(json_type));
+    http_response.headers.append(std::string(response_header), "error");
     http_response.body = http::to_bytes(json::write(response.failure));
   } else if (auto* text = std::get_if<JsonText>(&response.body)) {
-    http_response.headers.set("Content-Type", std::string(json_type));
-    http_response.headers.set(response_header, "ok");
+    http_response.headers.append("Content-Type", std::string(json_type));
+    http_response.headers.append(std::string(response_header), "ok");
     http_response.body = http::to_bytes(text->text);
   } else {
-    http_response.headers.set("Content-Type", std::string(octet_stream));
-    http_response.headers.set(response_header, "ok");
+    http_response.headers.append("Content-Type", std::string(octet_stream));
+    http_response.headers.append(std::string(response_header), "ok");
     http_response.body = std::move(std::get<http::Bytes>(response.body));
   }
   return http_response;

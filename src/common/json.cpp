@@ -28,12 +28,15 @@ Value convert(simdjson::dom::element element) {
       // result would read a destroyed object.
       simdjson::dom::array items = element.get_array().value_unsafe();
       Array array;
+      // The count is stored with the parsed container: no second pass.
+      array.reserve(items.size());
       for (auto item : items) array.push_back(convert(item));
       return Value(std::move(array));
     }
     case element_type::OBJECT: {
       simdjson::dom::object fields = element.get_object().value_unsafe();
       Object object;
+      object.reserve(fields.size());
       for (auto field : fields) {
         object.emplace_back(std::string(field.key), convert(field.value));
       }
@@ -165,6 +168,16 @@ void quote_to(std::string& out, std::string_view text) {
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
+    // Runs of characters that stand for themselves go in at once.
+    std::size_t plain = i;
+    while (plain < text.size()) {
+      const auto c = static_cast<unsigned char>(text[plain]);
+      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+      ++plain;
+    }
+    out.append(text.substr(i, plain - i));
+    i = plain;
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const std::size_t start = i;
