@@ -108,7 +108,8 @@ std::string join_path(std::string_view folder, std::string_view name) {
 std::optional<std::string> parent_folder(std::string_view path) {
   // As std::filesystem reads a Windows path: a root name, a root directory
   // (separators), then names; a trailing separator ends in an empty name.
-  std::size_t root = root_name_length(path);
+  const std::size_t name = root_name_length(path);
+  std::size_t root = name;
   while (root < path.size() && is_separator(path[root])) ++root;
   if (root == path.size()) return std::nullopt;
   std::size_t end = path.size();
@@ -116,6 +117,9 @@ std::optional<std::string> parent_folder(std::string_view path) {
     while (end > root && !is_separator(path[end - 1])) --end;
   }
   while (end > root && is_separator(path[end - 1])) --end;
+  // The library gives a server's lone share ("\\server\share") the server
+  // name alone as its parent, without the separator it keeps after a drive.
+  if (end == root && name > 2) end = name;
   return std::string(path.substr(0, end));
 }
 

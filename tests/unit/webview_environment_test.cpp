@@ -180,7 +180,10 @@ TEST(LoaderEnvironment, OverridesTheFoldersOnlyWhenSet) {
 
 TEST(LoaderEnvironment, AFixedRuntimeFolderLiesUnderTheResourceDirectory) {
   const std::string resources = "/opt/corvanel";
-  EXPECT_EQ(fixed_runtime_folder(FixedWebviewRuntime{"runtime/148"}, resources), "/opt/corvanel/runtime/148");
+  // Joined as the library joins paths on each system.
+  const auto fixed = fixed_runtime_folder(FixedWebviewRuntime{"runtime/148"}, resources);
+  ASSERT_TRUE(fixed.has_value());
+  EXPECT_EQ(std::filesystem::path(*fixed), std::filesystem::path(resources) / "runtime/148");
   // Only a configuration that ships a runtime names one, and only where the
   // resource directory is known.
   EXPECT_EQ(fixed_runtime_folder(WebviewInstaller{}, resources), std::nullopt);

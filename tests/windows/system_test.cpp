@@ -202,7 +202,7 @@ TEST(SystemFiles, WindowsPathsAndUnicodeNames) {
   } parents[] = {
       {"C:\\a\\b", "C:\\a"},  {"C:\\a", "C:\\"},        {"C:\\", std::nullopt}, {"C:", std::nullopt},
       {"C:/a/b", "C:/a"},       {"a\\b", "a"},            {"a", ""},           {"C:\\a\\b\\", "C:\\a\\b"},
-      {"\\\\server\\share\\x", "\\\\server\\share"}, {"\\\\server\\share", "\\\\server\\"},
+      {"\\\\server\\share\\x", "\\\\server\\share"}, {"\\\\server\\share", "\\\\server"},
   };
   for (const auto& c : parents) {
     EXPECT_EQ(system::parent_folder(c.path), c.parent) << c.path;
