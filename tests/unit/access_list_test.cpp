@@ -229,6 +229,59 @@ TEST(CheckAccess, DeniedEntriesWinForTheirContextOnly) {
   EXPECT_FALSE(list.check_access("plugin:x|a", "main", "main", {CallOrigin::Kind::remote, &other}));
 }
 
+// Entries of both contexts, interleaved, over many commands: a call keeps
+// the entries of its own origin's class in the order they were given, and
+// the tables read back as given, whatever the lookup inside the list.
+TEST(CheckAccess, MixedContextsKeepTheirOrderAcrossManyCommands) {
+  const auto remote = [](std::uint64_t scope) {
+    return entry({"main"}, {}, EntryContext::remote(*UrlPattern::compile("https://*.example/*")), scope);
+  };
+  CommandTable allowed;
+  CommandTable denied;
+  for (int i = 0; i < 200; ++i) {
+    allowed["plugin:g" + std::to_string(i % 7) + "|c" + std::to_string(i)] = {
+        remote(1), entry({"main"}, {}, EntryContext::local(), 2), remote(3), entry({"main"}, {}, EntryContext::local(), 4)};
+  }
+  denied["plugin:g0|c0"] = {remote(9)};
+  denied["plugin:only|denied"] = {entry({"main"}, {})};
+  const AccessList list({}, allowed, denied, {}, {});
+
+  const Url matching = make_url("https", "app.example", {}, "/p");
+  const CallOrigin local{CallOrigin::Kind::local, nullptr};
+  const CallOrigin remote_origin{CallOrigin::Kind::remote, &matching};
+  const auto scopes_of = [&](const std::string& command, const CallOrigin& origin) {
+    std::vector<std::uint64_t> scopes;
+    if (auto kept = list.check_access(command, "main", "main", origin)) {
+      for (const AccessEntry& e : *kept) scopes.push_back(*e.scope_id);
+    }
+    return scopes;
+  };
+  for (int i = 1; i < 200; ++i) {
+    const std::string command = "plugin:g" + std::to_string(i % 7) + "|c" + std::to_string(i);
+    EXPECT_EQ(scopes_of(command, local), (std::vector<std::uint64_t>{2, 4})) << command;
+    EXPECT_EQ(scopes_of(command, remote_origin), (std::vector<std::uint64_t>{1, 3})) << command;
+    EXPECT_TRUE(list.grants(command, "main", "main", remote_origin)) << command;
+    EXPECT_FALSE(list.grants(command, "other", "other", local)) << command;
+  }
+  // A remote denial refuses remote pages only; a command that is only denied
+  // is granted to nobody.
+  EXPECT_EQ(scopes_of("plugin:g0|c0", local), (std::vector<std::uint64_t>{2, 4}));
+  EXPECT_TRUE(scopes_of("plugin:g0|c0", remote_origin).empty());
+  EXPECT_FALSE(list.check_access("plugin:only|denied", "main", "main", local));
+  EXPECT_FALSE(list.grants("plugin:g0|c200", "main", "main", local));
+
+  const CommandTable allowed_back = list.allowed_commands();
+  ASSERT_EQ(allowed_back.size(), allowed.size());
+  for (const auto& [name, entries] : allowed) {
+    std::vector<std::uint64_t> given;
+    std::vector<std::uint64_t> read;
+    for (const AccessEntry& e : entries) given.push_back(*e.scope_id);
+    for (const AccessEntry& e : allowed_back.at(name)) read.push_back(*e.scope_id);
+    EXPECT_EQ(read, given) << name;
+  }
+  EXPECT_EQ(list.denied_commands().size(), 2u);
+}
+
 TEST(AccessDecision, BuiltinListGrantsLocalMainPagesOnly) {
   const AccessList list = builtin_list();
   const LocalOrigins local = default_local_origins();
