@@ -111,10 +111,13 @@ Result<AccessList> build_builtin_access_list() {
   commands.reserve(allowed.size() + denied.size(), 32 * (allowed.size() + denied.size()));
   const CommandIndex::EntryId grant[] = {commands.add_entry(std::move(*entry))};
   std::string name;
-  for (const builtin::CommandRef& ref : allowed) {
-    const bool is_denied = contains(denied, ref);
+  constexpr auto& allowed_names = builtin::full_names_of<builtin::main_grant_allowed>;
+  std::size_t name_at = 0;
+  for (std::size_t i = 0; i < allowed.size(); ++i) {
+    const std::string_view full_name(allowed_names.text.data() + name_at, allowed_names.ends[i] - name_at);
+    name_at = allowed_names.ends[i];
     using Ids = std::span<const CommandIndex::EntryId>;
-    commands.add_command(full_command_name(ref, name), grant, is_denied ? Ids(grant) : Ids());
+    commands.add_command(full_name, grant, contains(denied, allowed[i]) ? Ids(grant) : Ids());
   }
   for (const builtin::CommandRef& ref : denied) {
     if (!contains(allowed, ref)) commands.add_command(full_command_name(ref, name), {}, grant);

@@ -188,4 +188,36 @@ inline constexpr auto items_of = [] {
   return out;
 }();
 
+// The full names ("plugin:" + plugin + "|" + command) of a list of commands,
+// written by the compiler one after the other, with where each one ends.
+template <const auto& list>
+inline constexpr auto full_names_of = [] {
+  constexpr std::size_t length = [] {
+    std::size_t total = 0;
+    for (const CommandRef& ref : list) {
+      total += std::string_view("plugin:").size() + plugin_name(manifests[ref.manifest].key).size() + 1 +
+               manifests[ref.manifest].commands[ref.index].size();
+    }
+    return total;
+  }();
+  struct Names {
+    std::array<char, length> text{};
+    std::array<std::size_t, list.size> ends{};
+  };
+  Names out;
+  std::size_t at = 0;
+  const auto put = [&](std::string_view part) {
+    for (char c : part) out.text[at++] = c;
+  };
+  for (std::size_t i = 0; i < list.size; ++i) {
+    const ManifestSource& source = manifests[list.items[i].manifest];
+    put("plugin:");
+    put(plugin_name(source.key));
+    put("|");
+    put(source.commands[list.items[i].index]);
+    out.ends[i] = at;
+  }
+  return out;
+}();
+
 }  // namespace corvanel::commands::builtin
