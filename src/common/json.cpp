@@ -6,6 +6,7 @@
 #include "common/unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -163,6 +164,17 @@ Result<Value> parse(std::string_view text) {
   return parse_with(own ? *own : thread_parser(), text);
 }
 
+namespace {
+
+// The bytes that stand for themselves inside a JSON string.
+constexpr std::array<bool, 256> plain_bytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+}  // namespace
+
 void quote_to(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
   out += '"';
@@ -170,11 +182,7 @@ void quote_to(std::string& out, std::string_view text) {
   while (i < text.size()) {
     // Runs of characters that stand for themselves go in at once.
     std::size_t plain = i;
-    while (plain < text.size()) {
-      const auto c = static_cast<unsigned char>(text[plain]);
-      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-      ++plain;
-    }
+    while (plain < text.size() && plain_bytes[static_cast<unsigned char>(text[plain])]) ++plain;
     out.append(text.substr(i, plain - i));
     i = plain;
     if (i == text.size()) break;
