@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include "common/double_text.h"
 #include "common/hex.h"
 #include "common/unicode.h"
 
@@ -142,8 +143,8 @@ void write_number(std::string& out, const Number& number) {
         out += "null";
         return;
       }
-      written = std::to_chars(buffer, buffer + sizeof buffer, number.floating_value);
-      break;
+      out += shortest_double_text(number.floating_value);
+      return;
   }
   out.append(buffer, written.ptr);
 }
@@ -266,9 +267,7 @@ std::string write(const Value& value) {
 
 std::string format_double(double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "inf" : "-inf");
-  char buffer[512];
-  auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  std::string text(buffer, written.ptr);
+  std::string text = shortest_fixed_double_text(value);
   if (text.find('.') == std::string::npos) text += ".0";
   return text;
 }

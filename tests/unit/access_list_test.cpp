@@ -8,6 +8,7 @@
 #include "commands/access/access_decision.h"
 #include "commands/access/builtin_access_list.h"
 #include "commands/access/call_origin.h"
+#include "support/builtin_manifests_test_helper.h"
 
 namespace corvanel::commands {
 namespace {
@@ -84,7 +85,7 @@ TEST(BuiltinAccessList, DerivedTableIsExactlyTheGrantedCommands) {
 
 TEST(BuiltinAccessList, ElevenManifestsAndTheOpenerScope) {
   const AccessList list = builtin_list();
-  const Result<Manifests> built = build_builtin_manifests();
+  const Result<Manifests> built = test::build_builtin_manifests();
   ASSERT_TRUE(built.ok()) << built.error().message;
   const Manifests& manifests = *built;
   const std::pair<const char*, std::size_t> rule_counts[] = {

@@ -11,8 +11,4 @@ namespace corvanel::commands {
 // Fails only if the compiled-in data were malformed (a start-up failure).
 Result<AccessList> build_builtin_access_list();
 
-// The compiled-in manifests in their rule form, for whoever reads rules and
-// groups; the access list itself does not carry them.
-Result<Manifests> build_builtin_manifests();
-
 }  // namespace corvanel::commands

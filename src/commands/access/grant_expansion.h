@@ -174,6 +174,17 @@ constexpr FixedList<CommandRef> by_full_name(std::span<const ManifestSource> sou
 }
 
 inline constexpr FixedList<RuleRef> main_grant_rules = reached_rules(manifests, main_grant);
+// The scope-carrying rules among them: what building the list reads at run
+// time.
+constexpr FixedList<RuleRef> scoped_of(const FixedList<RuleRef>& rules) {
+  FixedList<RuleRef> out;
+  for (const RuleRef& rule : rules) {
+    if (rule.kind == RuleKind::scoped) out.add_unique(rule);
+  }
+  return out;
+}
+
+inline constexpr FixedList<RuleRef> main_grant_scoped_rules = scoped_of(main_grant_rules);
 inline constexpr FixedList<CommandRef> main_grant_allowed =
     by_full_name(manifests, commands_of(main_grant_rules, RuleKind::allow));
 inline constexpr FixedList<CommandRef> main_grant_denied =
@@ -216,6 +227,27 @@ inline constexpr auto full_names_of = [] {
     put("|");
     put(source.commands[list.items[i].index]);
     out.ends[i] = at;
+  }
+  return out;
+}();
+
+// A scope-carrying rule as building the list reads it: the plugin its
+// values belong to, and the values' JSON texts.
+struct ScopedRuleUse {
+  std::string_view plugin;
+  std::span<const std::string_view> scope_allow;
+  std::span<const std::string_view> scope_deny;
+};
+
+// What run time reads of a list of scope-carrying rules, so that the
+// manifests themselves stay with the compiler.
+template <const auto& list>
+inline constexpr auto scoped_uses_of = [] {
+  std::array<ScopedRuleUse, list.size> out{};
+  for (std::size_t i = 0; i < list.size; ++i) {
+    const ManifestSource& source = manifests[list.items[i].manifest];
+    const ScopedRuleSource& rule = source.scoped_rules[list.items[i].index];
+    out[i] = {plugin_name(source.key), rule.scope_allow, rule.scope_deny};
   }
   return out;
 }();
