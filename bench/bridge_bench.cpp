@@ -1,14 +1,12 @@
-// What the page bridge costs, in one run:
-//  1. in-process dispatch of a greet request (parse, check, handle,
-//     serialise), per second, for each transport's request form;
-//  2. the engine round trip of invoke('greet') over each transport, through
-//     the host's own bridge wiring (HostBridge), against
-//     the engine layer's bare round trip (a constant answer to a fetch, or a
-//     script run straight back for a web message);
-//  3. 10 MB results over each path in MB/s, against the engine's bare
-//     transfer of the same bytes.
-// A timed harness: figures are medians of a few repetitions, printed with
-// their ratio to the baseline measured beside them.
+// What the page bridge costs in the engine, through the host's own bridge
+// wiring (HostBridge), each beside the engine layer's bare path, their rounds
+// alternated in one run (host, bare, host, bare, ... after a warm-up):
+//  1. the round trip of invoke('greet') over each transport, against a
+//     constant answer to a fetch, or a script run straight back for a web
+//     message;
+//  2. 10 MB results over each path, against the engine's bare transfer of
+//     the same bytes.
+// The in-process dispatch has a benchmark of its own (dispatch_bench).
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -35,83 +33,14 @@
 #include "commands/arguments.h"
 #include "common/json.h"
 #include "host_bridge.h"
+#include "paired_runs.h"
 #include "window/engine/engine_platform.h"
 
 namespace corvanel {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::string_view invoke_key = "bench-key-0123456789";
 constexpr std::size_t ten_megabytes = 10 * 1024 * 1024;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// ---- 1. in process -----------------------------------------------------------------
-
-// Calls per second of body() over about a second.
-template <typename Body>
-double rate(Body body) {
-  std::size_t calls = 0;
-  const auto start = Clock::now();
-  while (seconds_since(start) < 1.0) {
-    for (int i = 0; i < 256; ++i) body();
-    calls += 256;
-  }
-  return static_cast<double>(calls) / seconds_since(start);
-}
-
-void in_process() {
-  bridge::Dispatcher dispatcher{std::string(invoke_key)};
-  dispatcher.set_command_handler(commands::AppCommandHandler{});
-  const bridge::WebViewLookup lookup = [](const std::string& label) {
-    return std::optional(bridge::WebViewRef{label, label});
-  };
-
-  http::Request request;
-  request.method = "POST";
-  request.uri = "ipc://localhost/greet";
-  request.headers.append("Content-Type", "application/json");
-  request.headers.append("Origin", "https://app.corvanel.example");
-  request.headers.append("Bridge-Callback", "123456789");
-  request.headers.append("Bridge-Error", "987654321");
-  request.headers.append("Bridge-Invoke-Key", std::string(invoke_key));
-  request.body = http::to_bytes(R"({"name":"World"})");
-
-  std::size_t answered = 0;
-  const double scheme = rate([&] {
-    bridge::handle_ipc_request(dispatcher, lookup, "main", request, [&](http::Response response) {
-      answered += response.body.size() > 0;
-    });
-  });
-  // The floor: copying the request and answering it with a constant.
-  const double floor = rate([&] {
-    http::Request copy = request;
-    http::Response response;
-    response.headers.set("Content-Type", "application/json");
-    response.body = http::to_bytes("\"x\"");
-    answered += copy.body.size() + response.body.size() > 0;
-  });
-
-  const std::string message = R"({"cmd":"greet","callback":123456789,"error":987654321,"payload":{"name":"World"},)"
-                              R"("options":{"customProtocolIpcBlocked":true},"__BRIDGE_INVOKE_KEY__":")" +
-                              std::string(invoke_key) + R"("})";
-  const bridge::ScriptRunner run = [&](std::string script) { answered += !script.empty(); };
-  bridge::ChannelDataQueue queue;
-  const double web_message = rate([&] {
-    bridge::handle_web_message(dispatcher, lookup, "main", "https://app.corvanel.example/app/index.html", message, run,
-                               queue);
-  });
-
-  std::printf("in-process greet dispatch (parse, check, handle, serialise):\n");
-  std::printf("  custom-scheme request: %10.0f calls/s  (request copy + constant answer: %.0f/s, ratio %.2f)\n",
-              scheme, floor, floor / scheme);
-  std::printf("  web message:           %10.0f calls/s\n", web_message);
-  if (answered == 0) std::printf("  (nothing answered?)\n");
-}
-
-// ---- 2 and 3. in the engine ---------------------------------------------------------
 
 class Reports {
  public:
@@ -191,7 +120,7 @@ struct Engine {
   window::WebViewOptions base_options(const std::string& label) {
     window::WebViewOptions options;
     options.label = label;
-    options.user_data_folder = profile;
+    options.user_data_folder = profile.string();
     options.custom_schemes["bridge"] = [this](http::Request request, http::Responder respond) {
       http::Response response;
       const std::string path = request.uri.substr(request.uri.find('/', request.uri.find("://") + 3));
@@ -321,19 +250,17 @@ std::string page_html(bool blocked) {
   return html;
 }
 
-// Median milliseconds per call of `call` (an expression giving a promise),
-// run sequentially count times, over three repetitions.
+// One round: milliseconds per call of `call` (an expression giving a
+// promise), run sequentially count times.
 std::string per_call_ms(const std::string& call, int count) {
-  return "const runs = []; for (let r = 0; r < 3; ++r) { const t = performance.now(); "
-         "for (let i = 0; i < " + std::to_string(count) + "; ++i) { await (" + call + "); } "
-         "runs.push((performance.now() - t) / " + std::to_string(count) + "); } "
-         "runs.sort((a, b) => a - b); return runs[1];";
+  return "const t = performance.now(); for (let i = 0; i < " + std::to_string(count) + "; ++i) { await (" + call +
+         "); } return (performance.now() - t) / " + std::to_string(count) + ";";
 }
 
+// One round: seconds for one call of `call`, whose result must pass `check`.
 std::string seconds_for(const std::string& call, const std::string& check) {
-  return "const runs = []; for (let r = 0; r < 3; ++r) { const t = performance.now(); const v = await (" + call +
-         "); runs.push((performance.now() - t) / 1000); if (!(" + check + ")) return 'bad result'; } "
-         "runs.sort((a, b) => a - b); return runs[1];";
+  return "const t = performance.now(); const v = await (" + call + "); const s = (performance.now() - t) / 1000; "
+         "if (!(" + check + ")) return 'bad result'; return s;";
 }
 
 double number_of(const std::optional<json::Value>& value) {
@@ -370,57 +297,63 @@ void in_engine() {
     // Sets the fallback flag of the blocked page once, outside the timing.
     e.measure("messages", "return await window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' });");
 
-    const std::string greet = "window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' })";
-    const double scheme = number_of(e.measure("scheme", per_call_ms(greet, 200)));
-    const double bare_fetch = number_of(e.measure(
-        "bare", per_call_ms("fetch('http://ipc.localhost/greet', { method: 'POST', body: '{\"name\":\"World\"}', "
-                            "headers: { 'Content-Type': 'application/json' } }).then((r) => r.text())",
-                            200)));
-    const double messages = number_of(e.measure("messages", per_call_ms(greet, 200)));
-    const double bare_message = number_of(e.measure(
-        "bare", per_call_ms("new Promise((resolve) => { window.__reply = resolve; window.chrome.webview.postMessage('greet'); })",
-                            200)));
-    std::printf("engine round trip of invoke('greet'), ms per call (median of 3 x 200):\n");
-    std::printf("  custom scheme: %7.3f ms  (bare fetch answered with a constant: %7.3f ms, ratio %.2f)\n", scheme,
-                bare_fetch, scheme / bare_fetch);
-    std::printf("  web message:   %7.3f ms  (bare message answered by a script:   %7.3f ms, ratio %.2f)\n", messages,
-                bare_message, messages / bare_message);
+    // Rounds of the host's path and the bare one, in turn, after a warm-up
+    // round of each; times come back from the page in milliseconds or
+    // seconds and are kept in nanoseconds.
+    const auto alternate = [&](const std::string& host_label, const std::string& host_body,
+                               const std::string& bare_label, const std::string& bare_body, double ns_per_unit) {
+      e.measure(host_label, host_body);
+      e.measure(bare_label, bare_body);
+      std::vector<double> host;
+      std::vector<double> bare;
+      for (int i = 0; i < 5; ++i) {
+        host.push_back(number_of(e.measure(host_label, host_body)) * ns_per_unit);
+        bare.push_back(number_of(e.measure(bare_label, bare_body)) * ns_per_unit);
+      }
+      return bench::summarise(std::move(host), std::move(bare));
+    };
+    constexpr double ns_per_ms = 1e6;
+    constexpr double ns_per_s = 1e9;
 
-    const double mb = static_cast<double>(ten_megabytes) / (1024.0 * 1024.0);
+    const std::string greet = "window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' })";
+    const std::string bare_fetch =
+        "fetch('http://ipc.localhost/greet', { method: 'POST', body: '{\"name\":\"World\"}', "
+        "headers: { 'Content-Type': 'application/json' } }).then((r) => r.text())";
+    const std::string bare_message =
+        "new Promise((resolve) => { window.__reply = resolve; window.chrome.webview.postMessage('greet'); })";
+    bench::print_header();
+    bench::print_times("greet round trip, custom scheme (engine; bare: a fetch answered with a constant)",
+                       alternate("scheme", per_call_ms(greet, 200), "bare", per_call_ms(bare_fetch, 200), ns_per_ms));
+    bench::print_times("greet round trip, web message (engine; bare: a message answered by a script)",
+                       alternate("messages", per_call_ms(greet, 200), "bare", per_call_ms(bare_message, 200), ns_per_ms));
+
     auto payload = [](const char* kind) {
       return "window.__BRIDGE_INTERNALS__.invoke('plugin:bench|payload', { kind: '" + std::string(kind) + "' })";
     };
-    const double scheme_bytes = number_of(e.measure(
-        "scheme", seconds_for(payload("bytes"), "v instanceof ArrayBuffer && v.byteLength === " + std::to_string(ten_megabytes))));
-    const double scheme_json = number_of(e.measure(
-        "scheme", seconds_for(payload("json"), "Array.isArray(v) && v[0].length === " + std::to_string(ten_megabytes - 4))));
-    const double bare_bytes = number_of(e.measure(
-        "bare", seconds_for("fetch('http://ipc.localhost/large', { method: 'POST', body: '{}' }).then((r) => r.arrayBuffer())",
-                            "v.byteLength === " + std::to_string(ten_megabytes))));
-    const double message_json = number_of(e.measure(
-        "messages", seconds_for(payload("json"), "Array.isArray(v) && v[0].length === " + std::to_string(ten_megabytes - 4))));
-    const double bare_script = number_of(e.measure(
-        "bare", seconds_for("new Promise((resolve) => { window.__reply = resolve; window.chrome.webview.postMessage('large'); })",
-                            "Array.isArray(v) && v[0].length === " + std::to_string(ten_megabytes - 4))));
+    const std::string bytes_check = "v instanceof ArrayBuffer && v.byteLength === " + std::to_string(ten_megabytes);
+    const std::string json_check = "Array.isArray(v) && v[0].length === " + std::to_string(ten_megabytes - 4);
+    const std::string bare_bytes = seconds_for(
+        "fetch('http://ipc.localhost/large', { method: 'POST', body: '{}' }).then((r) => r.arrayBuffer())",
+        "v.byteLength === " + std::to_string(ten_megabytes));
+    const std::string bare_script = seconds_for(
+        "new Promise((resolve) => { window.__reply = resolve; window.chrome.webview.postMessage('large'); })",
+        json_check);
     // The callback channel: a web message from a page that has not fallen
     // back, answered through the payload queue and a fetch.
-    const double channel_json = number_of(e.measure(
-        "scheme",
-        seconds_for("new Promise((resolve, reject) => { const b = window.__BRIDGE_INTERNALS__; "
-                    "const ok = b.transformCallback(resolve, true); const error = b.transformCallback(reject, true); "
-                    "window.ipc.postMessage(JSON.stringify({ cmd: 'plugin:bench|payload', callback: ok, error, "
-                    "payload: { kind: 'json' }, options: {}, __BRIDGE_INVOKE_KEY__: " + json::quote(invoke_key) + " })); })",
-                    "Array.isArray(v) && v[0].length === " + std::to_string(ten_megabytes - 4))));
-    auto rate_of = [mb](double seconds) { return seconds > 0 ? mb / seconds : -1.0; };
-    std::printf("10 MB results, MB/s (median of 3):\n");
-    std::printf("  custom scheme, raw bytes:        %7.2f  (bare fetch of the same bytes: %7.2f, ratio %.2f)\n",
-                rate_of(scheme_bytes), rate_of(bare_bytes), rate_of(bare_bytes) / rate_of(scheme_bytes));
-    std::printf("  custom scheme, JSON:             %7.2f  (ratio to the bare fetch %.2f)\n", rate_of(scheme_json),
-                rate_of(bare_bytes) / rate_of(scheme_json));
-    std::printf("  web message, callback script:    %7.2f  (bare script of the same JSON: %7.2f, ratio %.2f)\n",
-                rate_of(message_json), rate_of(bare_script), rate_of(bare_script) / rate_of(message_json));
-    std::printf("  web message, queue and fetch:    %7.2f  (ratio to the bare fetch %.2f)\n", rate_of(channel_json),
-                rate_of(bare_bytes) / rate_of(channel_json));
+    const std::string channel = seconds_for(
+        "new Promise((resolve, reject) => { const b = window.__BRIDGE_INTERNALS__; "
+        "const ok = b.transformCallback(resolve, true); const error = b.transformCallback(reject, true); "
+        "window.ipc.postMessage(JSON.stringify({ cmd: 'plugin:bench|payload', callback: ok, error, "
+        "payload: { kind: 'json' }, options: {}, __BRIDGE_INVOKE_KEY__: " + json::quote(invoke_key) + " })); })",
+        json_check);
+    bench::print_times("10 MB raw bytes, custom scheme (bare: a fetch of the same bytes)",
+                       alternate("scheme", seconds_for(payload("bytes"), bytes_check), "bare", bare_bytes, ns_per_s));
+    bench::print_times("10 MB JSON, custom scheme (bare: a fetch of 10 MB)",
+                       alternate("scheme", seconds_for(payload("json"), json_check), "bare", bare_bytes, ns_per_s));
+    bench::print_times("10 MB JSON, web message callback script (bare: a script of the same JSON)",
+                       alternate("messages", seconds_for(payload("json"), json_check), "bare", bare_script, ns_per_s));
+    bench::print_times("10 MB JSON, web message queue and fetch (bare: a fetch of 10 MB)",
+                       alternate("scheme", channel, "bare", bare_bytes, ns_per_s));
   }
 
   e.platform->exit(0);
@@ -434,7 +367,6 @@ void in_engine() {
 }  // namespace corvanel
 
 int main() {
-  corvanel::in_process();
   corvanel::in_engine();
   return 0;
 }

@@ -7,7 +7,8 @@
 // - start-up: process start to the first page's load event, through the layer
 //   (with its set-up of scripts, binding and auto-attach) against a bare
 //   engine launch that loads the same page.
-// Prints medians and ratios; run from a quiet machine for stable figures.
+// The two run in turn, a warm-up pair first; one table row each, with the
+// ratio's median, lowest and highest over the pairs.
 #include <simdjson.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "paired_runs.h"
 #include "window/engine/chromium_process.h"
 #include "window/engine/devtools_pipe.h"
 #include "window/engine/engine_platform.h"
@@ -34,7 +36,8 @@ using namespace corvanel;
 using Clock = std::chrono::steady_clock;
 
 constexpr int round_trips = 300;
-constexpr int repetitions = 3;
+// A warm-up pair, then five.
+constexpr int repetitions = 6;
 
 // The page: once loaded it says so, then posts round_trips requests one
 // after the other and reports the time they took.
@@ -104,7 +107,7 @@ std::optional<Figures> through_layer() {
       (void)platform.create_window(config, {});
       window::WebViewOptions webview;
       webview.label = "main";
-      webview.user_data_folder = profile;
+      webview.user_data_folder = profile.string();
       webview.url = "bridge://localhost/index.html";
       webview.custom_schemes["bridge"] = [&](http::Request request, http::Responder respond) {
         http::Response response;
@@ -207,11 +210,6 @@ std::optional<Figures> bare_engine() {
   return Figures{std::chrono::duration<double, std::milli>(*reports.ready_at - start).count(), *reports.done_ms};
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -229,17 +227,20 @@ int main() {
     layer_startup.push_back(layer->startup_ms);
     layer_trips.push_back(layer->round_trip_ms);
   }
-  double layer_rate = round_trips / (median(layer_trips) / 1000);
-  double bare_rate = round_trips / (median(bare_trips) / 1000);
-  std::printf("fetch round trips (%d sequential POSTs, median of %d runs)\n", round_trips, repetitions);
-  std::printf("  through the layer:     %8.1f round trips/s  (%.3f ms each)\n", layer_rate,
-              median(layer_trips) / round_trips);
-  std::printf("  bare interception:     %8.1f round trips/s  (%.3f ms each)\n", bare_rate,
-              median(bare_trips) / round_trips);
-  std::printf("  ratio layer/bare time: %8.3f\n", median(layer_trips) / median(bare_trips));
-  std::printf("start-up to first page load (median of %d runs)\n", repetitions);
-  std::printf("  through the layer:     %8.1f ms\n", median(layer_startup));
-  std::printf("  bare engine launch:    %8.1f ms\n", median(bare_startup));
-  std::printf("  ratio layer/bare:      %8.3f\n", median(layer_startup) / median(bare_startup));
+  // The first pair is the warm-up.
+  const auto without_warm_up = [](std::vector<double> values) {
+    values.erase(values.begin());
+    return values;
+  };
+  constexpr double ns_per_ms = 1e6;
+  const auto in_ns = [&](std::vector<double> values) {
+    for (double& value : values) value *= ns_per_ms;
+    return without_warm_up(std::move(values));
+  };
+  bench::print_header();
+  bench::print_times("fetch round trips, " + std::to_string(round_trips) + " in a row (engine layer; bare: interception)",
+                     bench::summarise(in_ns(layer_trips), in_ns(bare_trips)));
+  bench::print_times("start-up to the first page load (engine layer; bare: a plain engine launch)",
+                     bench::summarise(in_ns(layer_startup), in_ns(bare_startup)));
   return 0;
 }

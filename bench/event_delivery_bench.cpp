@@ -5,7 +5,8 @@
 // - bare: `count` evaluations of a script that only bumps a counter.
 // Each run ends with a script that reports the page's count over the web-
 // message channel, so the time covers every script having run in the page.
-// Prints medians and the ratio; run from a quiet machine for stable figures.
+// The two run in turn, a warm-up pair first; one table row with the ratio's
+// median, lowest and highest over the pairs.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 
 #include "bridge/events/event_router.h"
 #include "bridge/script_set.h"
+#include "paired_runs.h"
 #include "window/engine/engine_platform.h"
 
 namespace {
@@ -28,7 +30,8 @@ using namespace corvanel;
 using Clock = std::chrono::steady_clock;
 
 constexpr int events_per_run = 2000;
-constexpr int repetitions = 5;
+// A warm-up pair, then five.
+constexpr int repetitions = 6;
 constexpr std::string_view invoke_key = "bench-key-0123456789";
 
 // Messages the page posts, seen on the loop thread, waited for elsewhere.
@@ -64,11 +67,6 @@ struct Inbox {
   }
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -91,7 +89,7 @@ int main() {
       (void)platform.create_window(config, {});
       window::WebViewOptions webview;
       webview.label = "main";
-      webview.user_data_folder = profile;
+      webview.user_data_folder = profile.string();
       webview.url = "bridge://localhost/index.html";
       bridge::BridgeScriptInputs inputs;
       const std::string sender = bridge::build_request_sender(invoke_key);
@@ -172,14 +170,16 @@ int main() {
       }
     }
     if (status == 0) {
-      const double routed = median(routed_ms);
-      const double bare = median(bare_ms);
-      std::printf("events delivered to one page listener (%d per run, median of %d runs)\n", events_per_run,
-                  repetitions);
-      std::printf("  through the router:    %9.1f events/s   (%.1f ms a run)\n", events_per_run * 1000.0 / routed,
-                  routed);
-      std::printf("  bare script runs:      %9.1f scripts/s  (%.1f ms a run)\n", events_per_run * 1000.0 / bare, bare);
-      std::printf("  ratio router/bare time: %8.3f\n", routed / bare);
+      // The first pair is the warm-up; times per run, in nanoseconds.
+      const auto kept = [](std::vector<double> values) {
+        values.erase(values.begin());
+        for (double& value : values) value *= 1e6;
+        return values;
+      };
+      bench::print_header();
+      bench::print_times("events to one page listener, " + std::to_string(events_per_run) +
+                             " a run (engine; bare: the same number of script runs)",
+                         bench::summarise(kept(routed_ms), kept(bare_ms)));
     }
   }
   platform.exit(0);

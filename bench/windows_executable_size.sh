@@ -2,8 +2,10 @@
 # The size of the Windows executable once stripped, beside a baseline made in
 # the same run: a static hello-window program built with the same compiler
 # and flags (what any Win32 program of ours costs before it does anything).
-# The aim is under 1.5 MB. Then the setup program's size beside what it
-# carries uncompressed (the executable, the loader and its runtime step).
+# The aim is under 1.5 MB. Then the largest contributors, from the link map:
+# the bytes each object or library member keeps in the executable. Then the
+# setup program's size beside what it carries uncompressed (the executable,
+# the loader and its runtime step).
 #   bench/windows_executable_size.sh   (builds the windows preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +51,34 @@ awk -v p="$program" -v b="$baseline" -v r="${resources:-0}" 'BEGIN {
   printf "stripped hello window       %9d bytes (baseline)\n", b
   printf "ratio to the baseline       %9.2f\n", p / b
 }'
+
+# Input sections that the link kept (after "Linker script and memory map"),
+# debug sections left out, summed by object or archive member.
+echo "largest contributors (bytes kept in the executable, from build/windows/src/corvanel.map):"
+python3 - build/windows/src/corvanel.map <<'PY'
+import collections, re, sys
+sizes = collections.Counter()
+started, pending = False, None
+for line in open(sys.argv[1], errors="replace"):
+    if line.startswith("Linker script and memory map"):
+        started = True
+        continue
+    if not started:
+        continue
+    alone = re.match(r"^ (\.\S+)\s*$", line)
+    if alone:
+        pending = alone.group(1)
+        continue
+    entry = re.match(r"^ (\.\S+)?\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$", line)
+    section, pending = (entry.group(1) or pending) if entry else None, None
+    if not entry or section is None or section.startswith((".debug", ".stab")):
+        continue
+    source = re.sub(r"^.*/", "", entry.group(3).strip())
+    if "(" in source or source.endswith((".obj", ".o")):
+        sizes[source] += int(entry.group(2), 16)
+for source, size in sizes.most_common(15):
+    print(f"  {size:9d}  {source}")
+PY
 
 setup=$(stat -c %s build/windows/installer/corvanel-setup.exe)
 payload=$(stat -c %s build/windows/src/corvanel.exe build/windows/src/WebView2Loader.dll \

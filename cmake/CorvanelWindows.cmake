@@ -46,6 +46,9 @@ set(CORVANEL_UNIT_TEST_FILES_NOT_ON_WINDOWS
   # The desktop's light or dark preference is read from the portal or the GTK
   # settings on Linux only; the Windows layer asks the system itself.
   desktop_theme_test.cpp
+  # The Linux forms of paths and the Linux texts of file-system errors; the
+  # Windows forms are tested in tests/windows/system_test.cpp.
+  system_files_test.cpp
 )
 
 # Unit tests that do not run in the Windows build, each with its reason.

@@ -1,6 +1,5 @@
 #include "host.h"
 
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -91,12 +90,9 @@ Result<int> Host::run() {
   for (const auto& plugin : plugins_) plugin->use_access_list(context_.access_list);
   // A runtime shipped with the program is found by the runtime's loader
   // through its variable, which must be set before any web view exists.
-  std::optional<std::filesystem::path> resources;
-  if (auto folder = system::executable_folder()) resources = std::filesystem::path(*folder);
+  const std::optional<std::string> resources = system::executable_folder();
   if (auto runtime = window::fixed_runtime_folder(context_.config.bundle.webview_install, resources)) {
-    const std::u8string text = runtime->u8string();
-    (void)system::set_environment_variable(window::browser_executable_folder_variable,
-                                           std::string(text.begin(), text.end()));
+    (void)system::set_environment_variable(window::browser_executable_folder_variable, *runtime);
   }
   if (auto initialized = initialize_plugins(); !initialized) return std::move(initialized).error();
 

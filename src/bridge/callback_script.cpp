@@ -1,6 +1,7 @@
 #include "bridge/callback_script.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "bridge/names.h"
 #include "bridge/template.h"
@@ -20,20 +21,18 @@ void append_script_value(std::string& out, std::string_view json_text) {
 }
 
 std::string callback_script(std::uint32_t id, std::string_view json_text) {
-  const std::string slot = "\"_" + std::to_string(id) + "\"";
+  using namespace std::string_view_literals;
+  char digits[16];
+  const char* digits_end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+  const std::string_view id_text(digits, static_cast<std::size_t>(digits_end - digits));
   std::string script;
   script.reserve(json_text.size() + 256);
-  script += "(function () { if (window[";
-  script += slot;
-  script += "]) { window[";
-  script += slot;
-  script += "](";
+  script.append("(function () { if (window[\"_"sv).append(id_text).append("\"]) { window[\"_"sv).append(id_text);
+  script.append("\"]("sv);
   append_script_value(script, json_text);
-  script += ") } else { console.warn(\"[BRIDGE] Couldn't find callback id ";
-  script += std::to_string(id);
-  script += " in window. This happens when the app is reloaded while ";
-  script += host_side_name;
-  script += " is running an asynchronous operation.\") } })()";
+  script.append(") } else { console.warn(\"[BRIDGE] Couldn't find callback id "sv).append(id_text);
+  script.append(" in window. This happens when the app is reloaded while "sv).append(host_side_name);
+  script.append(" is running an asynchronous operation.\") } })()"sv);
   return script;
 }
 

@@ -33,6 +33,9 @@ struct InvokeRequest {
 // (almost always a string).
 struct JsonText {
   std::string text;
+  // Made by the host's own JSON writer, so known to be one valid value and
+  // not read again before it is sent.
+  bool written_by_host = false;
 };
 using InvokeResponseBody = std::variant<JsonText, http::Bytes>;
 
@@ -61,6 +64,10 @@ class InvokeResponder {
     if (deliver) deliver(std::move(response));
   }
   void resolve_json(std::string json_text) { respond(InvokeResponse::ok(JsonText{std::move(json_text)})); }
+  // For text that json::write or json::quote made.
+  void resolve_written_json(std::string json_text) {
+    respond(InvokeResponse::ok(JsonText{std::move(json_text), true}));
+  }
   void resolve_bytes(http::Bytes bytes) { respond(InvokeResponse::ok(std::move(bytes))); }
   void reject(json::Value value) { respond(InvokeResponse::error(std::move(value))); }
 

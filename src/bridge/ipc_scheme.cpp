@@ -1,10 +1,15 @@
 #include "bridge/ipc_scheme.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "bridge/json_text.h"
 #include "bridge/media_type.h"
 #include "bridge/names.h"
 #include "bridge/text_checks.h"
 #include "common/percent_encoding.h"
+#include "common/url_memo.h"
 #include "common/utf8_lossy.h"
 
 namespace corvanel::bridge {
@@ -32,29 +37,60 @@ http::Response text_response(std::uint16_t status, std::string_view text) {
   return response;
 }
 
-// Every answer of the scheme, whatever it is, lets the page read it.
-http::Responder with_cors(http::Responder respond) {
-  return [respond = std::move(respond)](http::Response response) {
-    for (const auto& [name, value] : ipc_cors_headers().entries()) response.headers.set(name, value);
-    respond(std::move(response));
-  };
-}
+// The request headers the scheme reads, each the first of its name, found in
+// one pass over the headers.
+struct KnownHeaders {
+  std::optional<std::string_view> content_type;
+  std::optional<std::string_view> invoke_key;
+  std::optional<std::string_view> origin;
+  std::optional<std::string_view> callback;
+  std::optional<std::string_view> error;
 
-Result<std::string_view> required_text(const http::HeaderMap& headers, std::string_view name,
-                                       std::string_view missing, std::string_view not_string) {
-  const auto value = headers.get(name);
+  explicit KnownHeaders(const http::HeaderMap& headers) {
+    const std::pair<std::string_view, std::optional<std::string_view>*> slots[] = {
+        {"Content-Type", &content_type}, {invoke_key_header, &invoke_key}, {"Origin", &origin},
+        {callback_header, &callback},    {error_header, &error},
+    };
+    for (const auto& [name, value] : headers.entries()) {
+      for (const auto& [known, slot] : slots) {
+        if (!*slot && name.size() == known.size() && http::names_equal(name, known)) {
+          *slot = std::string_view(value);
+          break;
+        }
+      }
+    }
+  }
+};
+
+Result<std::string_view> required_text(std::optional<std::string_view> value, std::string_view missing,
+                                       std::string_view not_string) {
   if (!value) return make_error(std::string(missing));
   if (!is_visible_ascii(*value)) return make_error(std::string(not_string));
   return *value;
 }
 
-Result<std::uint32_t> callback_id(const http::HeaderMap& headers, std::string_view name, std::string_view missing,
+Result<std::uint32_t> callback_id(std::optional<std::string_view> value, std::string_view missing,
                                   std::string_view not_string, std::string_view not_numeric) {
-  auto text = required_text(headers, name, missing, not_string);
+  auto text = required_text(value, missing, not_string);
   if (!text) return std::move(text).error();
   const auto id = parse_u32(*text);
   if (!id) return make_error(std::string(not_numeric));
   return *id;
+}
+
+// The command named by the URI's path: percent-decoded, then read as UTF-8
+// with invalid bytes replaced. A plain ASCII path reads as itself.
+std::string command_of(std::string_view path) {
+  if (std::all_of(path.begin(), path.end(), [](char c) { return c != '%' && static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(path);
+  }
+  return decode_utf8_lossy(percent_decode(path));
+}
+
+// Every answer of the scheme, whatever it is, lets the page read it.
+void respond_with_cors(const http::Responder& respond, http::Response response) {
+  for (const auto& [name, value] : ipc_cors_headers().entries()) response.headers.set(name, value);
+  respond(std::move(response));
 }
 
 }  // namespace
@@ -72,40 +108,49 @@ const http::HeaderMap& ipc_cors_headers() {
 Result<InvokeRequest> parse_ipc_request(http::Request request) {
   InvokeRequest result;
   const std::string_view path = uri_path(request.uri);
-  result.command = decode_utf8_lossy(percent_decode(path.empty() ? path : path.substr(1)));
+  result.command = command_of(path.empty() ? path : path.substr(1));
+  const KnownHeaders headers(request.headers);
 
-  MediaType content_type{std::string(octet_stream), std::string(octet_stream)};
-  if (const auto header = request.headers.get("Content-Type"); header && is_visible_ascii(*header)) {
-    auto media_type = parse_media_type(*header);
+  // Without a readable Content-Type the body is raw bytes.
+  bool is_octet_stream = true;
+  bool is_json = false;
+  std::string content_type_text;
+  if (headers.content_type && http::names_equal(*headers.content_type, json_type)) {
+    // What the bridge script sends: nothing to parse.
+    is_octet_stream = false;
+    is_json = true;
+  } else if (headers.content_type && is_visible_ascii(*headers.content_type)) {
+    auto media_type = parse_media_type(*headers.content_type);
     if (!media_type) return make_error(std::string(ipc_text::unknown_content_type));
-    content_type = std::move(*media_type);
+    is_octet_stream = media_type->essence == octet_stream;
+    is_json = media_type->essence == json_type;
+    content_type_text = std::move(media_type->text);
   }
 
-  auto key = required_text(request.headers, invoke_key_header, ipc_text::missing_invoke_key,
-                           ipc_text::invoke_key_not_string);
+  auto key = required_text(headers.invoke_key, ipc_text::missing_invoke_key, ipc_text::invoke_key_not_string);
   if (!key) return std::move(key).error();
   result.invoke_key = std::string(*key);
 
-  auto origin = required_text(request.headers, "Origin", ipc_text::missing_origin, ipc_text::origin_not_string);
+  auto origin = required_text(headers.origin, ipc_text::missing_origin, ipc_text::origin_not_string);
   if (!origin) return std::move(origin).error();
-  auto url = parse_url(*origin);
+  auto url = parse_url_remembered(*origin);
   if (!url) return make_error(std::string(ipc_text::origin_not_url));
   result.url = std::move(url).value();
 
-  auto callback = callback_id(request.headers, callback_header, ipc_text::missing_callback,
-                              ipc_text::callback_not_string, ipc_text::callback_not_numeric);
+  auto callback = callback_id(headers.callback, ipc_text::missing_callback, ipc_text::callback_not_string,
+                              ipc_text::callback_not_numeric);
   if (!callback) return std::move(callback).error();
   result.callback = *callback;
 
-  auto error = callback_id(request.headers, error_header, ipc_text::missing_error, ipc_text::error_not_string,
+  auto error = callback_id(headers.error, ipc_text::missing_error, ipc_text::error_not_string,
                            ipc_text::error_not_numeric);
   if (!error) return std::move(error).error();
   result.error = *error;
 
-  if (content_type.essence == octet_stream) {
+  if (is_octet_stream) {
     result.body = std::move(request.body);
-  } else if (content_type.essence != json_type) {
-    return make_error("content type " + content_type.text + " is not implemented");
+  } else if (!is_json) {
+    return make_error("content type " + content_type_text + " is not implemented");
   } else if (request.body.empty()) {
     result.body = json::Value(json::Object{});
   } else {
@@ -123,60 +168,57 @@ http::Response ipc_response(InvokeResponse response) {
   // A body the page cannot read as JSON would make its bridge send the call
   // again over web messages, and the command would run twice.
   if (const auto* text = std::get_if<JsonText>(&response.body);
-      response.success && text && !is_json_text(text->text)) {
+      response.success && text && !text->written_by_host && !is_json_text(text->text)) {
     response = InvokeResponse::error(json::Value(invalid_result_text));
   }
   http::Response http_response;
   http_response.status = 200;
+  // A new response has no headers yet, so each is appended once.
   if (!response.success) {
-    http_response.headers.set("Content-Type", std::string(json_type));
-    http_response.headers.set(response_header, "error");
+    http_response.headers.append("Content-Type", std::string(json_type));
+    http_response.headers.append(std::string(response_header), "error");
     http_response.body = http::to_bytes(json::write(response.failure));
   } else if (auto* text = std::get_if<JsonText>(&response.body)) {
-    http_response.headers.set("Content-Type", std::string(json_type));
-    http_response.headers.set(response_header, "ok");
+    http_response.headers.append("Content-Type", std::string(json_type));
+    http_response.headers.append(std::string(response_header), "ok");
     http_response.body = http::to_bytes(text->text);
   } else {
-    http_response.headers.set("Content-Type", std::string(octet_stream));
-    http_response.headers.set(response_header, "ok");
+    http_response.headers.append("Content-Type", std::string(octet_stream));
+    http_response.headers.append(std::string(response_header), "ok");
     http_response.body = std::move(std::get<http::Bytes>(response.body));
   }
   return http_response;
 }
 
 InvokeResponder make_ipc_responder(http::Responder respond) {
-  return InvokeResponder([respond = with_cors(std::move(respond))](InvokeResponse response) {
-    respond(ipc_response(std::move(response)));
+  return InvokeResponder([respond = std::move(respond)](InvokeResponse response) {
+    respond_with_cors(respond, ipc_response(std::move(response)));
   });
 }
 
 void handle_ipc_request(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,
                         http::Request request, http::Responder respond) {
-  respond = with_cors(std::move(respond));
   if (request.method == "OPTIONS") {
     http::Response response;
     response.headers.set("Access-Control-Allow-Headers", "*");
-    respond(std::move(response));
+    respond_with_cors(respond, std::move(response));
     return;
   }
   if (request.method != "POST") {
-    respond(text_response(405, ipc_text::method_not_allowed));
+    respond_with_cors(respond, text_response(405, ipc_text::method_not_allowed));
     return;
   }
   const std::optional<WebViewRef> webview = lookup ? lookup(webview_label) : std::nullopt;
   if (!webview) {
-    respond(text_response(500, ipc_text::webview_gone));
+    respond_with_cors(respond, text_response(500, ipc_text::webview_gone));
     return;
   }
   auto parsed = parse_ipc_request(std::move(request));
   if (!parsed) {
-    respond(text_response(500, parsed.error().message));
+    respond_with_cors(respond, text_response(500, parsed.error().message));
     return;
   }
-  dispatcher.dispatch(Invoke{std::move(parsed).value(), *webview,
-                             InvokeResponder([respond = std::move(respond)](InvokeResponse response) {
-                               respond(ipc_response(std::move(response)));
-                             })});
+  dispatcher.dispatch(Invoke{std::move(parsed).value(), *webview, make_ipc_responder(std::move(respond))});
 }
 
 }  // namespace corvanel::bridge

@@ -16,7 +16,11 @@ bool is_json_text(std::string_view text) {
   std::optional<simdjson::dom::parser> own;
   if (text.size() > reused_parser_limit) own.emplace(simdjson::SIMDJSON_MAXSIZE_BYTES);
   auto& parser = own ? *own : reused;
-  if (parser.allocate(text.size() < 64 ? 64 : text.size(), json::max_depth)) return false;
+  const std::size_t capacity = text.size() < 64 ? 64 : text.size();
+  if ((parser.capacity() < capacity || parser.max_depth() != json::max_depth) &&
+      parser.allocate(capacity, json::max_depth)) {
+    return false;
+  }
   simdjson::dom::element root;
   const auto error = parser.parse(text.data(), text.size(), true).get(root);
   // An integer beyond 64 bits is valid JSON that this parser does not read;

@@ -5,6 +5,7 @@
 #include "bridge/names.h"
 #include "bridge/text_checks.h"
 #include "common/json.h"
+#include "common/url_memo.h"
 
 namespace corvanel::bridge {
 namespace {
@@ -153,10 +154,11 @@ InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run
       }
       return;
     }
-    std::string& text = std::get<JsonText>(response.body).text;
+    const JsonText& json_text = std::get<JsonText>(response.body);
+    const std::string& text = json_text.text;
     // Results are written into scripts as they are; only a valid JSON value
     // is sure to be nothing but a value there.
-    if (!text.empty() && !is_json_text(text)) {
+    if (!text.empty() && !json_text.written_by_host && !is_json_text(text)) {
       run_callback(run, call.error, json::quote(invalid_result_text));
       return;
     }
@@ -179,7 +181,7 @@ void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& looku
     run("console.error(" + json::quote(parsed.error().message) + ")");
     return;
   }
-  auto url = parse_url(source_url);
+  auto url = parse_url_remembered(source_url);
   if (!url) return;
   WebMessage decoded = std::move(parsed).value();
   decoded.request.url = std::move(url).value();

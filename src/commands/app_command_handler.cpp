@@ -22,7 +22,7 @@ bool handle_app_command(bridge::Invoke& invoke) {
     reject_with(invoke, name.error());
     return true;
   }
-  invoke.responder.resolve_json(json::quote(greet(*name)));
+  invoke.responder.resolve_written_json(json::quote(greet(*name)));
   return true;
 }
 

@@ -18,17 +18,17 @@ std::string invalid_type_text(const json::Value& value, std::string_view expecte
 
 Result<const json::Value*> find_argument(std::string_view command, std::string_view key,
                                          const bridge::InvokeRequest& request) {
-  const std::string command_text(command);
-  const std::string key_text(key);
+  const auto command_text = [&] { return std::string(command); };
+  const auto key_text = [&] { return std::string(key); };
   if (key.empty()) {
-    return make_error("command " + command_text + " has an argument with no name with a non-optional value");
+    return make_error("command " + command_text() + " has an argument with no name with a non-optional value");
   }
   if (std::holds_alternative<http::Bytes>(request.body)) {
-    return make_error("command " + command_text + " expected a value for key " + key_text +
+    return make_error("command " + command_text() + " expected a value for key " + key_text() +
                       " but the IPC call used a bytes payload");
   }
   const json::Value* member = std::get<json::Value>(request.body).find(key);
-  if (member == nullptr) return make_error("command " + command_text + " missing required key " + key_text);
+  if (member == nullptr) return make_error("command " + command_text() + " missing required key " + key_text());
   return member;
 }
 

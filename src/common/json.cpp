@@ -2,10 +2,12 @@
 
 #include <simdjson.h>
 
+#include "common/double_text.h"
 #include "common/hex.h"
 #include "common/unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -28,12 +30,15 @@ Value convert(simdjson::dom::element element) {
       // result would read a destroyed object.
       simdjson::dom::array items = element.get_array().value_unsafe();
       Array array;
+      // The count is stored with the parsed container: no second pass.
+      array.reserve(items.size());
       for (auto item : items) array.push_back(convert(item));
       return Value(std::move(array));
     }
     case element_type::OBJECT: {
       simdjson::dom::object fields = element.get_object().value_unsafe();
       Object object;
+      object.reserve(fields.size());
       for (auto field : fields) {
         object.emplace_back(std::string(field.key), convert(field.value));
       }
@@ -104,8 +109,11 @@ std::string with_big_integers_as_doubles(std::string_view text) {
 }
 
 Result<Value> parse_with(simdjson::dom::parser& parser, std::string_view text) {
-  if (auto error = parser.allocate(text.size() < 64 ? 64 : text.size(), max_depth); error) {
-    return make_error(simdjson::error_message(error));
+  // Buffers only grow: making them anew for each size would cost an
+  // allocation a call.
+  const std::size_t capacity = text.size() < 64 ? 64 : text.size();
+  if (parser.capacity() < capacity || parser.max_depth() != max_depth) {
+    if (auto error = parser.allocate(capacity, max_depth); error) return make_error(simdjson::error_message(error));
   }
   simdjson::dom::element root;
   if (auto error = parser.parse(text.data(), text.size(), true).get(root); error) {
@@ -135,8 +143,8 @@ void write_number(std::string& out, const Number& number) {
         out += "null";
         return;
       }
-      written = std::to_chars(buffer, buffer + sizeof buffer, number.floating_value);
-      break;
+      out += shortest_double_text(number.floating_value);
+      return;
   }
   out.append(buffer, written.ptr);
 }
@@ -157,11 +165,28 @@ Result<Value> parse(std::string_view text) {
   return parse_with(own ? *own : thread_parser(), text);
 }
 
+namespace {
+
+// The bytes that stand for themselves inside a JSON string.
+constexpr std::array<bool, 256> plain_bytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+}  // namespace
+
 void quote_to(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
+    // Runs of characters that stand for themselves go in at once.
+    std::size_t plain = i;
+    while (plain < text.size() && plain_bytes[static_cast<unsigned char>(text[plain])]) ++plain;
+    out.append(text.substr(i, plain - i));
+    i = plain;
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const std::size_t start = i;
@@ -242,9 +267,7 @@ std::string write(const Value& value) {
 
 std::string format_double(double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "inf" : "-inf");
-  char buffer[512];
-  auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  std::string text(buffer, written.ptr);
+  std::string text = shortest_fixed_double_text(value);
   if (text.find('.') == std::string::npos) text += ".0";
   return text;
 }

@@ -2,15 +2,15 @@
 // profile lives.
 #pragma once
 
-#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "system/environment.h"
 
 namespace corvanel::system {
 
 // On Linux $XDG_DATA_HOME, else $HOME/.local/share; nullopt when neither is
-// known.
-std::optional<std::filesystem::path> local_app_data_folder(const Environment& environment);
+// known. UTF-8.
+std::optional<std::string> local_app_data_folder(const Environment& environment);
 
 }  // namespace corvanel::system

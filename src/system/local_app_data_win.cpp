@@ -3,16 +3,17 @@
 #include <shlobj.h>
 
 #include "system/local_app_data.h"
+#include "system/wide_text.h"
 
 namespace corvanel::system {
 
 // The known folder, not %LOCALAPPDATA%: the variable is only a copy of it
 // that anyone can change.
-std::optional<std::filesystem::path> local_app_data_folder(const Environment&) {
+std::optional<std::string> local_app_data_folder(const Environment&) {
   PWSTR folder = nullptr;
   const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
-  std::optional<std::filesystem::path> path;
-  if (SUCCEEDED(result) && folder != nullptr) path = std::filesystem::path(folder);
+  std::optional<std::string> path;
+  if (SUCCEEDED(result) && folder != nullptr) path = to_utf8(folder);
   CoTaskMemFree(folder);
   return path;
 }

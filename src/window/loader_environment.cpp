@@ -1,5 +1,7 @@
 #include "window/loader_environment.h"
 
+#include "system/files.h"
+
 namespace corvanel::window {
 
 LoaderOverrides read_loader_overrides(const system::Environment& environment) {
@@ -9,14 +11,14 @@ LoaderOverrides read_loader_overrides(const system::Environment& environment) {
   return overrides;
 }
 
-std::optional<std::filesystem::path> fixed_runtime_folder(const WebviewInstall& install,
-                                                          const std::optional<std::filesystem::path>& resource_directory) {
+std::optional<std::string> fixed_runtime_folder(const WebviewInstall& install,
+                                                          const std::optional<std::string>& resource_directory) {
   const auto* fixed = std::get_if<FixedWebviewRuntime>(&install);
   if (fixed == nullptr || !resource_directory) return std::nullopt;
-  return *resource_directory / std::filesystem::path(std::u8string(fixed->path.begin(), fixed->path.end()));
+  return system::join_path(*resource_directory, fixed->path);
 }
 
-std::filesystem::path effective_user_data_folder(const std::filesystem::path& host_folder,
+std::string effective_user_data_folder(const std::string& host_folder,
                                                  const LoaderOverrides& overrides) {
   return overrides.user_data_folder.value_or(host_folder);
 }

@@ -3,7 +3,6 @@
 // from content/local_content.h); a backend only applies them.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -77,7 +76,7 @@ struct WebViewOptions {
   NavigationHook navigation_hook;
   PageLoadHook page_load_hook;
   LoadFailureHook load_failure_hook;  // may be empty
-  std::filesystem::path user_data_folder;  // resolved and created by the host
+  std::string user_data_folder;  // UTF-8; resolved and created by the host
 };
 
 }  // namespace corvanel::window

@@ -298,7 +298,7 @@ void EngineEnvironment::stop_routing_events_to(View* view) {
 window::WebViewOptions EngineTest::default_options(View& view) {
   window::WebViewOptions options;
   options.label = view.label();
-  options.user_data_folder = EngineEnvironment::profile_folder();
+  options.user_data_folder = EngineEnvironment::profile_folder().string();
   options.custom_schemes["bridge"] = [](http::Request request, http::Responder respond) {
     respond(EngineEnvironment::local_pages().respond(request.uri));
   };

@@ -35,7 +35,7 @@ TEST(EngineStart, AMissingOrFailingEngineFailsTheWebViewAndLeavesNoProcess) {
       ASSERT_TRUE(platform.create_window(config, {}).ok());
       WebViewOptions webview;
       webview.label = "main";
-      webview.user_data_folder = profile;
+      webview.user_data_folder = profile.string();
       created = platform.create_webview("main", std::move(webview));
       process = window::engine::EngineTestAccess::engine_process_id(platform);
       platform.exit(0);
@@ -58,7 +58,7 @@ TEST(EngineStart, AnInvalidProxyFailsTheWebViewBeforeAnythingStarts) {
     ASSERT_TRUE(platform.create_window(config, {}).ok());
     WebViewOptions webview;
     webview.label = "main";
-    webview.user_data_folder = std::filesystem::temp_directory_path();
+    webview.user_data_folder = std::filesystem::temp_directory_path().string();
     Url proxy;
     proxy.scheme = "ftp";
     proxy.host = "proxy.example";

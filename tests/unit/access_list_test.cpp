@@ -8,6 +8,7 @@
 #include "commands/access/access_decision.h"
 #include "commands/access/builtin_access_list.h"
 #include "commands/access/call_origin.h"
+#include "support/builtin_manifests_test_helper.h"
 
 namespace corvanel::commands {
 namespace {
@@ -82,30 +83,35 @@ TEST(BuiltinAccessList, DerivedTableIsExactlyTheGrantedCommands) {
   EXPECT_TRUE(list.command_scopes().empty());
 }
 
-TEST(BuiltinAccessList, CarriesElevenManifestsAndTheOpenerScope) {
+TEST(BuiltinAccessList, ElevenManifestsAndTheOpenerScope) {
   const AccessList list = builtin_list();
+  const Result<Manifests> built = test::build_builtin_manifests();
+  ASSERT_TRUE(built.ok()) << built.error().message;
+  const Manifests& manifests = *built;
   const std::pair<const char*, std::size_t> rule_counts[] = {
       {"core", 0},       {"core:app", 22},  {"core:event", 8},     {"core:image", 10},
       {"core:menu", 44}, {"core:path", 16}, {"core:resources", 2}, {"core:tray", 22},
       {"core:webview", 34}, {"core:window", 148}, {"opener", 7},
   };
-  ASSERT_EQ(list.manifests().size(), 11u);
+  ASSERT_EQ(manifests.size(), 11u);
   for (auto [key, count] : rule_counts) {
-    const auto manifest = list.manifests().find(key);
-    ASSERT_NE(manifest, list.manifests().end()) << key;
+    const auto manifest = manifests.find(key);
+    ASSERT_NE(manifest, manifests.end()) << key;
     EXPECT_EQ(manifest->second.rules.size(), count) << key;
     ASSERT_TRUE(manifest->second.default_group.has_value()) << key;
     EXPECT_EQ(manifest->second.default_group->identifier, "default");
     EXPECT_TRUE(manifest->second.groups.empty());
   }
-  const PermissionManifest& window = list.manifests().at("core:window");
+  const PermissionManifest& window = manifests.at("core:window");
   const PermissionRule& set_title = window.rules.at("deny-set-title");
   EXPECT_TRUE(set_title.commands_allowed.empty());
   EXPECT_EQ(set_title.commands_denied, std::vector<std::string>{"set_title"});
   EXPECT_FALSE(set_title.scope_allow.has_value());
 
-  const PermissionRule& urls = list.manifests().at("opener").rules.at("allow-default-urls");
+  const PermissionRule& urls = manifests.at("opener").rules.at("allow-default-urls");
   EXPECT_TRUE(urls.commands_allowed.empty() && urls.commands_denied.empty());
+  // The list carries the grant's outcome, not the manifests it came from.
+  EXPECT_TRUE(list.manifests().empty());
   EXPECT_FALSE(list.has_app_manifest());
 
   ASSERT_EQ(list.global_scopes().size(), 1u);
@@ -224,6 +230,59 @@ TEST(CheckAccess, DeniedEntriesWinForTheirContextOnly) {
   EXPECT_FALSE(list.check_access("plugin:x|a", "main", "main", {CallOrigin::Kind::remote, &other}));
 }
 
+// Entries of both contexts, interleaved, over many commands: a call keeps
+// the entries of its own origin's class in the order they were given, and
+// the tables read back as given, whatever the lookup inside the list.
+TEST(CheckAccess, MixedContextsKeepTheirOrderAcrossManyCommands) {
+  const auto remote = [](std::uint64_t scope) {
+    return entry({"main"}, {}, EntryContext::remote(*UrlPattern::compile("https://*.example/*")), scope);
+  };
+  CommandTable allowed;
+  CommandTable denied;
+  for (int i = 0; i < 200; ++i) {
+    allowed["plugin:g" + std::to_string(i % 7) + "|c" + std::to_string(i)] = {
+        remote(1), entry({"main"}, {}, EntryContext::local(), 2), remote(3), entry({"main"}, {}, EntryContext::local(), 4)};
+  }
+  denied["plugin:g0|c0"] = {remote(9)};
+  denied["plugin:only|denied"] = {entry({"main"}, {})};
+  const AccessList list({}, allowed, denied, {}, {});
+
+  const Url matching = make_url("https", "app.example", {}, "/p");
+  const CallOrigin local{CallOrigin::Kind::local, nullptr};
+  const CallOrigin remote_origin{CallOrigin::Kind::remote, &matching};
+  const auto scopes_of = [&](const std::string& command, const CallOrigin& origin) {
+    std::vector<std::uint64_t> scopes;
+    if (auto kept = list.check_access(command, "main", "main", origin)) {
+      for (const AccessEntry& e : *kept) scopes.push_back(*e.scope_id);
+    }
+    return scopes;
+  };
+  for (int i = 1; i < 200; ++i) {
+    const std::string command = "plugin:g" + std::to_string(i % 7) + "|c" + std::to_string(i);
+    EXPECT_EQ(scopes_of(command, local), (std::vector<std::uint64_t>{2, 4})) << command;
+    EXPECT_EQ(scopes_of(command, remote_origin), (std::vector<std::uint64_t>{1, 3})) << command;
+    EXPECT_TRUE(list.grants(command, "main", "main", remote_origin)) << command;
+    EXPECT_FALSE(list.grants(command, "other", "other", local)) << command;
+  }
+  // A remote denial refuses remote pages only; a command that is only denied
+  // is granted to nobody.
+  EXPECT_EQ(scopes_of("plugin:g0|c0", local), (std::vector<std::uint64_t>{2, 4}));
+  EXPECT_TRUE(scopes_of("plugin:g0|c0", remote_origin).empty());
+  EXPECT_FALSE(list.check_access("plugin:only|denied", "main", "main", local));
+  EXPECT_FALSE(list.grants("plugin:g0|c200", "main", "main", local));
+
+  const CommandTable allowed_back = list.allowed_commands();
+  ASSERT_EQ(allowed_back.size(), allowed.size());
+  for (const auto& [name, entries] : allowed) {
+    std::vector<std::uint64_t> given;
+    std::vector<std::uint64_t> read;
+    for (const AccessEntry& e : entries) given.push_back(*e.scope_id);
+    for (const AccessEntry& e : allowed_back.at(name)) read.push_back(*e.scope_id);
+    EXPECT_EQ(read, given) << name;
+  }
+  EXPECT_EQ(list.denied_commands().size(), 2u);
+}
+
 TEST(AccessDecision, BuiltinListGrantsLocalMainPagesOnly) {
   const AccessList list = builtin_list();
   const LocalOrigins local = default_local_origins();
@@ -263,7 +322,7 @@ TEST(AccessDecision, BuiltinListGrantsLocalMainPagesOnly) {
   };
   const AccessHook hook = make_access_hook(list);
   for (const Case& c : cases) {
-    Result<std::vector<AccessEntry>> decision = decide_access(list, c.command, c.window, c.webview, *c.url, local);
+    Result<void> decision = decide_access(list, c.command, c.window, c.webview, *c.url, local);
     Result<void> hooked = hook(c.command, c.window, c.webview, *c.url);
     EXPECT_EQ(decision.ok(), c.allowed) << c.command << " from " << c.url->host.value_or("");
     EXPECT_EQ(hooked.ok(), c.allowed) << c.command;
@@ -283,7 +342,7 @@ TEST(AccessDecision, AnApplicationManifestSubjectsApplicationCommandsToTheList) 
   ASSERT_TRUE(list.has_app_manifest());
   const LocalOrigins local = default_local_origins();
   EXPECT_TRUE(decide_access(list, "greet", "main", "main", local_page, local).ok());
-  Result<std::vector<AccessEntry>> refused = decide_access(list, "greet", "main", "main", remote_page, local);
+  Result<void> refused = decide_access(list, "greet", "main", "main", remote_page, local);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, "Command greet not allowed by ACL");
 }

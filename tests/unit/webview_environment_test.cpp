@@ -142,7 +142,7 @@ TEST(UserDataFolder, FollowsTheDataHomeRules) {
     auto folder = default_user_data_folder(application_identifier, table(c.environment));
     EXPECT_EQ(folder.ok(), c.expected.has_value());
     if (folder.ok() && c.expected) {
-      EXPECT_EQ(folder->string(), *c.expected);
+      EXPECT_EQ(*folder, *c.expected);
     }
   }
 }
@@ -153,16 +153,16 @@ TEST(UserDataFolder, IsCreatedWithParentsAndReused) {
   auto folder = *default_user_data_folder(application_identifier, table({{"XDG_DATA_HOME", (root / "a" / "b").string()}}));
   ASSERT_TRUE(ensure_folder(folder).ok());
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  std::ofstream(folder / "kept") << "x";
+  std::ofstream(std::filesystem::path(folder) / "kept") << "x";
   ASSERT_TRUE(ensure_folder(folder).ok());
-  EXPECT_TRUE(std::filesystem::exists(folder / "kept"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "kept"));
 
   // A file in the way is a file-system error, not a silent success.
   std::ofstream(root / "file") << "x";
-  auto blocked = ensure_folder(root / "file" / application_identifier);
+  auto blocked = ensure_folder((root / "file" / application_identifier).string());
   ASSERT_FALSE(blocked.ok());
   EXPECT_NE(blocked.error().message.find("Not a directory"), std::string::npos) << blocked.error().message;
-  auto occupied = ensure_folder(root / "file");
+  auto occupied = ensure_folder((root / "file").string());
   ASSERT_FALSE(occupied.ok());
   std::filesystem::remove_all(root);
 }
@@ -174,13 +174,16 @@ TEST(LoaderEnvironment, OverridesTheFoldersOnlyWhenSet) {
 
   auto both = read_loader_overrides(
       table({{"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "/opt/engine"}, {"WEBVIEW2_USER_DATA_FOLDER", "/tmp/profile"}}));
-  EXPECT_EQ(both.browser_executable_folder, std::filesystem::path("/opt/engine"));
+  EXPECT_EQ(both.browser_executable_folder, "/opt/engine");
   EXPECT_EQ(effective_user_data_folder("/host", both), "/tmp/profile");
 }
 
 TEST(LoaderEnvironment, AFixedRuntimeFolderLiesUnderTheResourceDirectory) {
-  const std::filesystem::path resources = "/opt/corvanel";
-  EXPECT_EQ(fixed_runtime_folder(FixedWebviewRuntime{"runtime/148"}, resources), resources / "runtime/148");
+  const std::string resources = "/opt/corvanel";
+  // Joined as the library joins paths on each system.
+  const auto fixed = fixed_runtime_folder(FixedWebviewRuntime{"runtime/148"}, resources);
+  ASSERT_TRUE(fixed.has_value());
+  EXPECT_EQ(std::filesystem::path(*fixed), std::filesystem::path(resources) / "runtime/148");
   // Only a configuration that ships a runtime names one, and only where the
   // resource directory is known.
   EXPECT_EQ(fixed_runtime_folder(WebviewInstaller{}, resources), std::nullopt);

@@ -6,9 +6,12 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "system/environment.h"
 #include "system/error_text.h"
+#include "system/files.h"
 #include "system/known_folders.h"
 #include "system/local_app_data.h"
 #include "system/random.h"
@@ -55,9 +58,9 @@ TEST(KnownFolders, LocalAppDataIsTheKnownFolderNotTheVariable) {
   SetEnvironmentVariableW(L"LOCALAPPDATA", L"C:\\elsewhere");
   const auto folder = system::local_app_data_folder(system::process_environment());
   ASSERT_TRUE(folder.has_value());
-  EXPECT_TRUE(folder->is_absolute()) << folder->string();
-  EXPECT_TRUE(std::filesystem::is_directory(*folder)) << folder->string();
-  EXPECT_NE(folder->string(), "C:\\elsewhere");
+  EXPECT_TRUE(std::filesystem::path(*folder).is_absolute()) << *folder;
+  EXPECT_TRUE(std::filesystem::is_directory(*folder)) << *folder;
+  EXPECT_NE(*folder, "C:\\elsewhere");
 }
 
 TEST(KnownFolders, AreTheShellsFoldersInTheirOwnForm) {
@@ -82,7 +85,7 @@ TEST(KnownFolders, AreTheShellsFoldersInTheirOwnForm) {
     EXPECT_NE(path.back(), '\\') << path;
   }
   const std::string home = folder(KnownFolder::home);
-  EXPECT_EQ(folder(KnownFolder::local_data), system::local_app_data_folder(environment)->string());
+  EXPECT_EQ(folder(KnownFolder::local_data), *system::local_app_data_folder(environment));
   EXPECT_EQ(folder(KnownFolder::cache), folder(KnownFolder::local_data));
   EXPECT_EQ(folder(KnownFolder::config), folder(KnownFolder::data));
   EXPECT_NE(folder(KnownFolder::config), "C:\\elsewhere") << "the known folder, not the variable";
@@ -187,6 +190,50 @@ TEST(WindowIcon, ReordersToBgraAndMasksTransparentPixels) {
   HICON made = win32::create_icon(icon);
   EXPECT_NE(made, nullptr);
   DestroyIcon(made);
+}
+
+
+// The Windows forms of paths, read as std::filesystem reads them, and files
+// named in UTF-8 that are not ASCII.
+TEST(SystemFiles, WindowsPathsAndUnicodeNames) {
+  const struct {
+    std::string_view path;
+    std::optional<std::string> parent;
+  } parents[] = {
+      {"C:\\a\\b", "C:\\a"},  {"C:\\a", "C:\\"},        {"C:\\", std::nullopt}, {"C:", std::nullopt},
+      {"C:/a/b", "C:/a"},       {"a\\b", "a"},            {"a", ""},           {"C:\\a\\b\\", "C:\\a\\b"},
+      {"\\\\server\\share\\x", "\\\\server\\share"}, {"\\\\server\\share", "\\\\server"},
+  };
+  for (const auto& c : parents) {
+    EXPECT_EQ(system::parent_folder(c.path), c.parent) << c.path;
+    if (c.parent) {
+      EXPECT_EQ(std::filesystem::path(c.path).parent_path().string(), *c.parent) << c.path;
+    }
+  }
+  EXPECT_EQ(system::join_path("C:\\a", "b/c"), "C:\\a\\b/c");
+  EXPECT_EQ(system::join_path("C:\\a\\", "b"), "C:\\a\\b");
+  EXPECT_EQ(system::join_path("C:\\a", "D:\\b"), "D:\\b");
+
+  const std::string root =
+      system::join_path(system::to_utf8(std::filesystem::temp_directory_path().wstring()), "corvanel-files-\xC3\xBC");
+  std::filesystem::remove_all(system::to_wide(root));
+  const std::string folder = root + "\\\xE2\x82\xAC\\b";
+  ASSERT_TRUE(system::make_folders(folder).ok());
+  EXPECT_TRUE(system::is_folder(folder));
+  EXPECT_TRUE(std::filesystem::is_directory(system::to_wide(folder)));
+  const std::string file = folder + "\\\xC3\xA9.bin";
+  std::ofstream(std::filesystem::path(system::to_wide(file)), std::ios::binary) << std::string("a\r\nb\0c", 6);
+  EXPECT_TRUE(system::path_exists(file));
+  EXPECT_FALSE(system::is_folder(file));
+  const auto size = system::file_size(file);
+  ASSERT_TRUE(size.ok());
+  EXPECT_EQ(*size, 6u);
+  const auto bytes = system::read_file(file);
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), std::string("a\r\nb\0c", 6));
+  EXPECT_FALSE(system::read_file(folder + "\\missing").ok());
+  EXPECT_FALSE(system::make_folders(file + "\\inner").ok());
+  std::filesystem::remove_all(system::to_wide(root));
 }
 
 }  // namespace

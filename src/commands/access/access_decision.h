@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "bridge/names.h"
 #include "commands/access/access_list.h"
@@ -21,13 +20,12 @@ std::string not_allowed_by_acl(std::string_view command);
 // The custom schemes that every web view of this program registers.
 LocalOrigins default_local_origins();
 
-// Classifies the origin, checks the list under its lock, and refuses a plugin
-// command (or, with an application manifest, any command) that no entry
-// grants. On success, the granting entries (empty for a command that was not
-// checked), copied out of the list.
-Result<std::vector<AccessEntry>> decide_access(const AccessList& list, std::string_view command,
-                                               std::string_view window_label, std::string_view webview_label,
-                                               const Url& url, const LocalOrigins& local);
+// Classifies the origin, checks the list, and refuses a plugin command (or,
+// with an application manifest, any command) that no entry grants. The
+// granting entries stay in the list; AccessList::check_access copies them out
+// for whoever needs their scopes.
+Result<void> decide_access(const AccessList& list, std::string_view command, std::string_view window_label,
+                           std::string_view webview_label, const Url& url, const LocalOrigins& local);
 
 // The decision in the form that dispatch calls. The list must outlive it.
 using AccessHook = std::function<Result<void>(std::string_view command, const std::string& window_label,

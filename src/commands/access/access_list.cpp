@@ -1,13 +1,41 @@
 #include "commands/access/access_list.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvanel::commands {
 
-bool EntryContext::matches(const CallOrigin& origin) const {
-  if (kind == Kind::local) return origin.is_local();
-  return !origin.is_local() && origin.url && url_pattern && url_pattern->matches(*origin.url);
+namespace {
+
+// The names of both tables, each once, with the entries that allow and deny
+// it.
+CommandIndex index_of(CommandTable allowed, CommandTable denied) {
+  CommandIndex index;
+  std::vector<CommandIndex::EntryId> allowed_ids;
+  std::vector<CommandIndex::EntryId> denied_ids;
+  const auto add = [&](std::string_view name, std::vector<AccessEntry>* allowing, std::vector<AccessEntry>* denying) {
+    allowed_ids.clear();
+    denied_ids.clear();
+    if (allowing != nullptr) {
+      for (AccessEntry& entry : *allowing) allowed_ids.push_back(index.add_entry(std::move(entry)));
+    }
+    if (denying != nullptr) {
+      for (AccessEntry& entry : *denying) denied_ids.push_back(index.add_entry(std::move(entry)));
+    }
+    index.add_command(name, allowed_ids, denied_ids);
+  };
+  for (auto& [name, entries] : allowed) {
+    const auto denial = denied.find(name);
+    add(name, &entries, denial == denied.end() ? nullptr : &denial->second);
+  }
+  for (auto& [name, entries] : denied) {
+    if (!allowed.contains(name)) add(name, nullptr, &entries);
+  }
+  index.finish();
+  return index;
 }
+
+}  // namespace
 
 struct AccessList::Guarded {
   std::mutex mutex;
@@ -18,9 +46,14 @@ struct AccessList::Guarded {
 
 AccessList::AccessList(Manifests manifests, CommandTable allowed, CommandTable denied, CommandScopes command_scopes,
                        GlobalScopes global_scopes)
+    : AccessList(std::move(manifests), index_of(std::move(allowed), std::move(denied)), std::move(command_scopes),
+                 std::move(global_scopes)) {}
+
+AccessList::AccessList(Manifests manifests, CommandIndex commands, CommandScopes command_scopes,
+                       GlobalScopes global_scopes)
     : manifests_(std::move(manifests)),
-      allowed_(std::move(allowed)),
-      denied_(std::move(denied)),
+      has_app_manifest_(manifests_.find(app_manifest_key) != manifests_.end()),
+      commands_(std::move(commands)),
       command_scopes_(std::move(command_scopes)),
       global_scopes_(std::move(global_scopes)),
       guarded_(std::make_unique<Guarded>()) {}
@@ -31,35 +64,39 @@ AccessList::AccessList(AccessList&&) noexcept = default;
 AccessList& AccessList::operator=(AccessList&&) noexcept = default;
 AccessList::~AccessList() = default;
 
-std::unique_lock<std::mutex> AccessList::lock() const { return std::unique_lock(guarded_->mutex); }
+CommandTable AccessList::table(bool allowed) const {
+  CommandTable out;
+  commands_.for_each_command([&](std::string_view name, const std::vector<const AccessEntry*>& allowing,
+                                 const std::vector<const AccessEntry*>& denying) {
+    const auto& entries = allowed ? allowing : denying;
+    if (entries.empty()) return;
+    auto& copies = out[std::string(name)];
+    for (const AccessEntry* entry : entries) copies.push_back(*entry);
+  });
+  return out;
+}
 
-bool AccessList::has_app_manifest() const { return manifests_.find(app_manifest_key) != manifests_.end(); }
+CommandTable AccessList::allowed_commands() const { return table(true); }
+CommandTable AccessList::denied_commands() const { return table(false); }
 
 std::optional<std::vector<AccessEntry>> AccessList::check_access(std::string_view command,
                                                                  std::string_view window_label,
                                                                  std::string_view webview_label,
                                                                  const CallOrigin& origin) const {
-  if (auto denied = denied_.find(command); denied != denied_.end()) {
-    const auto& entries = denied->second;
-    if (std::any_of(entries.begin(), entries.end(), [&](const AccessEntry& e) { return e.context.matches(origin); })) {
-      return std::nullopt;
-    }
-  }
-  const auto allowed = allowed_.find(command);
-  if (allowed == allowed_.end()) return std::nullopt;
-
-  const auto any_matches = [](const std::vector<WildcardPattern>& patterns, std::string_view label) {
-    return std::any_of(patterns.begin(), patterns.end(), [&](const WildcardPattern& p) { return p.matches(label); });
-  };
   std::vector<AccessEntry> kept;
-  for (const AccessEntry& entry : allowed->second) {
-    if (!entry.context.matches(origin)) continue;
-    if (any_matches(entry.webview_patterns, webview_label) || any_matches(entry.window_patterns, window_label)) {
-      kept.push_back(entry);
-    }
-  }
-  if (kept.empty()) return std::nullopt;
+  const bool granted = commands_.for_each_granting(command, window_label, webview_label, origin,
+                                                   [&](const AccessEntry& entry) {
+                                                     kept.push_back(entry);
+                                                     return true;
+                                                   });
+  if (!granted) return std::nullopt;
   return kept;
+}
+
+bool AccessList::grants(std::string_view command, std::string_view window_label, std::string_view webview_label,
+                        const CallOrigin& origin) const {
+  return commands_.for_each_granting(command, window_label, webview_label, origin,
+                                     [](const AccessEntry&) { return false; });
 }
 
 Result<AccessList::Erased> AccessList::resolve_erased(std::span<const AccessEntry> entries,

@@ -1,6 +1,7 @@
 // The access list: which commands pages may call, from which windows, web
 // views and origins, and the scope values that commands read. Built once at
-// start-up and never changed; only the scope caches fill while it is used.
+// start-up and never changed, so its tables are read without a lock; only the
+// scope caches fill while it is used, under the list's one lock.
 #pragma once
 
 #include <cstdint>
@@ -15,31 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "commands/access/access_entry.h"
 #include "commands/access/call_origin.h"
+#include "commands/access/command_index.h"
 #include "commands/access/permission_manifest.h"
-#include "commands/access/url_pattern.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "common/wildcard.h"
 
 namespace corvanel::commands {
-
-struct EntryContext {
-  enum class Kind { local, remote };
-  Kind kind = Kind::local;
-  std::optional<UrlPattern> url_pattern;  // remote only
-
-  static EntryContext local() { return {}; }
-  static EntryContext remote(UrlPattern pattern) { return {Kind::remote, std::move(pattern)}; }
-  bool matches(const CallOrigin& origin) const;
-};
-
-struct AccessEntry {
-  EntryContext context;
-  std::vector<WildcardPattern> window_patterns;
-  std::vector<WildcardPattern> webview_patterns;
-  std::optional<std::uint64_t> scope_id;
-};
 
 struct ScopeValues {
   std::vector<json::Value> allow;
@@ -73,19 +57,19 @@ class AccessList {
   AccessList();
   AccessList(Manifests manifests, CommandTable allowed, CommandTable denied, CommandScopes command_scopes,
              GlobalScopes global_scopes);
+  // The same from a finished index, which a list made from constant data
+  // fills without a table of its own.
+  AccessList(Manifests manifests, CommandIndex commands, CommandScopes command_scopes, GlobalScopes global_scopes);
   AccessList(AccessList&&) noexcept;
   AccessList& operator=(AccessList&&) noexcept;
   ~AccessList();
 
   const Manifests& manifests() const { return manifests_; }
-  const CommandTable& allowed_commands() const { return allowed_; }
-  const CommandTable& denied_commands() const { return denied_; }
+  // The tables in their given form, made on request (for inspection).
+  CommandTable allowed_commands() const;
+  CommandTable denied_commands() const;
   const CommandScopes& command_scopes() const { return command_scopes_; }
   const GlobalScopes& global_scopes() const { return global_scopes_; }
-
-  // The one lock of the list and its caches. Dispatch holds it while it
-  // checks a request; nothing else runs under it.
-  std::unique_lock<std::mutex> lock() const;
 
   // The entries that grant the call, copied out, or none. Denied entries are
   // consulted first; then entries are kept whose context matches the origin
@@ -94,8 +78,11 @@ class AccessList {
   std::optional<std::vector<AccessEntry>> check_access(std::string_view command, std::string_view window_label,
                                                        std::string_view webview_label,
                                                        const CallOrigin& origin) const;
+  // Whether check_access would keep any entry, without copying one.
+  bool grants(std::string_view command, std::string_view window_label, std::string_view webview_label,
+              const CallOrigin& origin) const;
 
-  bool has_app_manifest() const;
+  bool has_app_manifest() const { return has_app_manifest_; }
 
   // The command scope (the entries' scope ids, in entry order) and the global
   // scope of plugin_key, converted to T once and cached. Takes the lock.
@@ -118,9 +105,11 @@ class AccessList {
   template <typename T>
   static Result<Converted> convert_values(const ScopeValues& values);
 
+  CommandTable table(bool allowed) const;
+
   Manifests manifests_;
-  CommandTable allowed_;
-  CommandTable denied_;
+  bool has_app_manifest_ = false;
+  CommandIndex commands_;
   CommandScopes command_scopes_;
   GlobalScopes global_scopes_;
   std::unique_ptr<Guarded> guarded_;  // the lock and the scope caches

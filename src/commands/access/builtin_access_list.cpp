@@ -1,19 +1,11 @@
 #include "commands/access/builtin_access_list.h"
 
+#include <algorithm>
+
 #include "commands/access/grant_expansion.h"
 
 namespace corvanel::commands {
 namespace {
-
-using builtin::ManifestSource;
-
-std::string kebab(std::string_view command) {
-  std::string out(command);
-  for (char& c : out) {
-    if (c == '_') c = '-';
-  }
-  return out;
-}
 
 Result<std::vector<json::Value>> parse_all(std::span<const std::string_view> texts) {
   std::vector<json::Value> out;
@@ -23,40 +15,6 @@ Result<std::vector<json::Value>> parse_all(std::span<const std::string_view> tex
     out.push_back(std::move(*value));
   }
   return out;
-}
-
-Result<PermissionManifest> make_manifest(const ManifestSource& source) {
-  PermissionManifest manifest;
-  for (std::string_view command : source.commands) {
-    PermissionRule allow;
-    allow.identifier = "allow-" + kebab(command);
-    allow.commands_allowed.emplace_back(command);
-    PermissionRule deny;
-    deny.identifier = "deny-" + kebab(command);
-    deny.commands_denied.emplace_back(command);
-    manifest.rules.emplace(allow.identifier, std::move(allow));
-    manifest.rules.emplace(deny.identifier, std::move(deny));
-  }
-  for (const builtin::ScopedRuleSource& scoped : source.scoped_rules) {
-    PermissionRule rule;
-    rule.identifier = std::string(scoped.identifier);
-    Result<std::vector<json::Value>> allow = parse_all(scoped.scope_allow);
-    if (!allow) return std::move(allow).error();
-    rule.scope_allow = std::move(*allow);
-    if (!scoped.scope_deny.empty()) {
-      Result<std::vector<json::Value>> deny = parse_all(scoped.scope_deny);
-      if (!deny) return std::move(deny).error();
-      rule.scope_deny = std::move(*deny);
-    }
-    manifest.rules.emplace(rule.identifier, std::move(rule));
-  }
-  manifest.default_group = PermissionGroup{"default", "", {source.default_group.begin(), source.default_group.end()}};
-  for (const builtin::GroupSource& group : source.groups) {
-    manifest.groups.emplace(std::string(group.identifier),
-                            PermissionGroup{std::string(group.identifier), "",
-                                            {group.permissions.begin(), group.permissions.end()}});
-  }
-  return manifest;
 }
 
 Result<AccessEntry> grant_entry(const builtin::GrantSource& grant) {
@@ -73,44 +31,53 @@ Result<AccessEntry> grant_entry(const builtin::GrantSource& grant) {
   return entry;
 }
 
-std::string full_command_name(const builtin::CommandRef& ref) {
-  const ManifestSource& manifest = builtin::manifests[ref.manifest];
-  return "plugin:" + std::string(builtin::plugin_name(manifest.key)) + "|" +
-         std::string(manifest.commands[ref.index]);
+// Name i of names laid out by builtin::full_names_of.
+template <typename Names>
+std::string_view name_at(const Names& names, std::size_t i) {
+  const std::size_t start = i == 0 ? 0 : names.ends[i - 1];
+  return std::string_view(names.text.data() + start, names.ends[i] - start);
 }
 
 }  // namespace
 
 Result<AccessList> build_builtin_access_list() {
-  Manifests manifests;
-  for (const ManifestSource& source : builtin::manifests) {
-    Result<PermissionManifest> manifest = make_manifest(source);
-    if (!manifest) return std::move(manifest).error();
-    manifests.emplace(std::string(source.key), std::move(*manifest));
-  }
-
+  // The grant was expanded from the manifests when the program was compiled,
+  // so the list needs only its outcome; the manifests' rules, hundreds of
+  // small records, are made only when asked for.
   Result<AccessEntry> entry = grant_entry(builtin::main_grant);
   if (!entry) return std::move(entry).error();
-  CommandTable allowed;
-  for (const builtin::CommandRef& ref : builtin::main_grant_allowed) allowed[full_command_name(ref)].push_back(*entry);
-  CommandTable denied;
-  for (const builtin::CommandRef& ref : builtin::main_grant_denied) denied[full_command_name(ref)].push_back(*entry);
+  CommandIndex commands;
+  // Command names are short: "plugin:", a group, "|" and a command.
+  constexpr auto& allowed = builtin::items_of<builtin::main_grant_allowed>;
+  constexpr auto& denied = builtin::items_of<builtin::main_grant_denied>;
+  const auto contains = [](const auto& refs, const builtin::CommandRef& ref) {
+    return std::find(refs.begin(), refs.end(), ref) != refs.end();
+  };
+  commands.reserve(allowed.size() + denied.size(), 32 * (allowed.size() + denied.size()));
+  const CommandIndex::EntryId grant[] = {commands.add_entry(std::move(*entry))};
+  constexpr auto& allowed_names = builtin::full_names_of<builtin::main_grant_allowed>;
+  constexpr auto& denied_names = builtin::full_names_of<builtin::main_grant_denied>;
+  for (std::size_t i = 0; i < allowed.size(); ++i) {
+    using Ids = std::span<const CommandIndex::EntryId>;
+    commands.add_command(name_at(allowed_names, i), grant, contains(denied, allowed[i]) ? Ids(grant) : Ids());
+  }
+  for (std::size_t i = 0; i < denied.size(); ++i) {
+    if (!contains(allowed, denied[i])) commands.add_command(name_at(denied_names, i), {}, grant);
+  }
+  commands.finish();
 
   // Scope values of rules that name no command belong to their plugin as a
   // whole.
   GlobalScopes global_scopes;
-  for (const builtin::RuleRef& rule : builtin::main_grant_rules) {
-    if (rule.kind != builtin::RuleKind::scoped) continue;
-    const ManifestSource& source = builtin::manifests[rule.manifest];
-    const builtin::ScopedRuleSource& scoped = source.scoped_rules[rule.index];
-    ScopeValues& values = global_scopes[std::string(builtin::plugin_name(source.key))];
+  for (const builtin::ScopedRuleUse& scoped : builtin::scoped_uses_of<builtin::main_grant_scoped_rules>) {
+    ScopeValues& values = global_scopes[std::string(scoped.plugin)];
     for (auto [texts, out] : {std::pair{scoped.scope_allow, &values.allow}, std::pair{scoped.scope_deny, &values.deny}}) {
       Result<std::vector<json::Value>> parsed = parse_all(texts);
       if (!parsed) return std::move(parsed).error();
       out->insert(out->end(), parsed->begin(), parsed->end());
     }
   }
-  return AccessList(std::move(manifests), std::move(allowed), std::move(denied), {}, std::move(global_scopes));
+  return AccessList({}, std::move(commands), {}, std::move(global_scopes));
 }
 
 }  // namespace corvanel::commands

@@ -1,5 +1,5 @@
-// The access list compiled into the executable: the manifests of the
-// built-in command groups and of the opener, and what the main window's grant
+// The access list compiled into the executable: what the main window's grant
+// over the manifests of the built-in command groups and of the opener
 // resolves to.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <type_traits>
 #include <string_view>
 
 #include "commands/access/builtin_manifests.h"
@@ -140,8 +141,115 @@ constexpr FixedList<CommandRef> commands_of(const FixedList<RuleRef>& rules, Rul
   return out;
 }
 
+// Whether a's full name ("plugin:" + plugin + "|" + command) sorts before
+// b's, compared without making either name.
+constexpr bool full_name_less(std::span<const ManifestSource> sources, const CommandRef& a, const CommandRef& b) {
+  const auto parts = [&](const CommandRef& ref) {
+    const ManifestSource& source = sources[ref.manifest];
+    return std::array<std::string_view, 3>{plugin_name(source.key), "|", source.commands[ref.index]};
+  };
+  const auto left = parts(a);
+  const auto right = parts(b);
+  std::size_t lp = 0, li = 0, rp = 0, ri = 0;
+  while (true) {
+    while (lp < 3 && li == left[lp].size()) ++lp, li = 0;
+    while (rp < 3 && ri == right[rp].size()) ++rp, ri = 0;
+    if (lp == 3 || rp == 3) return lp == 3 && rp != 3;
+    const char l = left[lp][li++];
+    const char r = right[rp][ri++];
+    if (l != r) return static_cast<unsigned char>(l) < static_cast<unsigned char>(r);
+  }
+}
+
+// The same commands in the order of their full names (an insertion sort,
+// done once by the compiler).
+constexpr FixedList<CommandRef> by_full_name(std::span<const ManifestSource> sources, FixedList<CommandRef> list) {
+  for (std::size_t i = 1; i < list.size; ++i) {
+    const CommandRef moving = list.items[i];
+    std::size_t j = i;
+    for (; j > 0 && full_name_less(sources, moving, list.items[j - 1]); --j) list.items[j] = list.items[j - 1];
+    list.items[j] = moving;
+  }
+  return list;
+}
+
 inline constexpr FixedList<RuleRef> main_grant_rules = reached_rules(manifests, main_grant);
-inline constexpr FixedList<CommandRef> main_grant_allowed = commands_of(main_grant_rules, RuleKind::allow);
-inline constexpr FixedList<CommandRef> main_grant_denied = commands_of(main_grant_rules, RuleKind::deny);
+// The scope-carrying rules among them: what building the list reads at run
+// time.
+constexpr FixedList<RuleRef> scoped_of(const FixedList<RuleRef>& rules) {
+  FixedList<RuleRef> out;
+  for (const RuleRef& rule : rules) {
+    if (rule.kind == RuleKind::scoped) out.add_unique(rule);
+  }
+  return out;
+}
+
+inline constexpr FixedList<RuleRef> main_grant_scoped_rules = scoped_of(main_grant_rules);
+inline constexpr FixedList<CommandRef> main_grant_allowed =
+    by_full_name(manifests, commands_of(main_grant_rules, RuleKind::allow));
+inline constexpr FixedList<CommandRef> main_grant_denied =
+    by_full_name(manifests, commands_of(main_grant_rules, RuleKind::deny));
+
+// A list's items in an array of exactly their number: what the program reads
+// at run time, rather than the lists' whole capacity.
+template <const auto& list>
+inline constexpr auto items_of = [] {
+  std::array<std::remove_cvref_t<decltype(list.items[0])>, list.size> out{};
+  for (std::size_t i = 0; i < list.size; ++i) out[i] = list.items[i];
+  return out;
+}();
+
+// The full names ("plugin:" + plugin + "|" + command) of a list of commands,
+// written by the compiler one after the other, with where each one ends.
+template <const auto& list>
+inline constexpr auto full_names_of = [] {
+  constexpr std::size_t length = [] {
+    std::size_t total = 0;
+    for (const CommandRef& ref : list) {
+      total += std::string_view("plugin:").size() + plugin_name(manifests[ref.manifest].key).size() + 1 +
+               manifests[ref.manifest].commands[ref.index].size();
+    }
+    return total;
+  }();
+  struct Names {
+    std::array<char, length> text{};
+    std::array<std::size_t, list.size> ends{};
+  };
+  Names out;
+  std::size_t at = 0;
+  const auto put = [&](std::string_view part) {
+    for (char c : part) out.text[at++] = c;
+  };
+  for (std::size_t i = 0; i < list.size; ++i) {
+    const ManifestSource& source = manifests[list.items[i].manifest];
+    put("plugin:");
+    put(plugin_name(source.key));
+    put("|");
+    put(source.commands[list.items[i].index]);
+    out.ends[i] = at;
+  }
+  return out;
+}();
+
+// A scope-carrying rule as building the list reads it: the plugin its
+// values belong to, and the values' JSON texts.
+struct ScopedRuleUse {
+  std::string_view plugin;
+  std::span<const std::string_view> scope_allow;
+  std::span<const std::string_view> scope_deny;
+};
+
+// What run time reads of a list of scope-carrying rules, so that the
+// manifests themselves stay with the compiler.
+template <const auto& list>
+inline constexpr auto scoped_uses_of = [] {
+  std::array<ScopedRuleUse, list.size> out{};
+  for (std::size_t i = 0; i < list.size; ++i) {
+    const ManifestSource& source = manifests[list.items[i].manifest];
+    const ScopedRuleSource& rule = source.scoped_rules[list.items[i].index];
+    out[i] = {plugin_name(source.key), rule.scope_allow, rule.scope_deny};
+  }
+  return out;
+}();
 
 }  // namespace corvanel::commands::builtin

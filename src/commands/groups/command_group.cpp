@@ -50,7 +50,7 @@ Result<std::vector<std::uint8_t>> as_bytes(const json::Value& value) {
   return bytes;
 }
 
-void resolve_value(bridge::Invoke& invoke, const json::Value& value) { invoke.responder.resolve_json(json::write(value)); }
+void resolve_value(bridge::Invoke& invoke, const json::Value& value) { invoke.responder.resolve_written_json(json::write(value)); }
 
 json::Value position_json(const window::PhysicalPosition& position) {
   return json::Object{{"x", json::Value(position.x)}, {"y", json::Value(position.y)}};

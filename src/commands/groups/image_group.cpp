@@ -1,10 +1,8 @@
 // The image commands: images live in the calling web view's resource table
 // and pages hold them by id.
-#include <filesystem>
-#include <fstream>
-
 #include "commands/groups/command_group.h"
 #include "commands/groups/windows_path.h"
+#include "system/files.h"
 
 namespace corvanel::commands {
 namespace {
@@ -21,17 +19,13 @@ void answer_added(bridge::Invoke& invoke, const GroupServices& services, Result<
 
 Result<Image> read_png_file(std::string_view path) {
   if (auto ok = windows_path::check(path); !ok) return std::move(ok).error();
-  const std::filesystem::path file{std::u8string(path.begin(), path.end())};
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  if (error) return make_error("cannot read " + json::quote(path) + ": " + error.message());
-  if (size > max_image_file) return make_error("cannot read " + json::quote(path) + ": the file is larger than 64 MiB");
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes(size);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    return make_error("cannot read " + json::quote(path));
-  }
-  return decode_png(bytes);
+  const std::string file(path);
+  const auto size = system::file_size(file);
+  if (!size) return make_error("cannot read " + json::quote(path) + ": " + size.error().message);
+  if (*size > max_image_file) return make_error("cannot read " + json::quote(path) + ": the file is larger than 64 MiB");
+  auto bytes = system::read_file(file);
+  if (!bytes) return make_error("cannot read " + json::quote(path));
+  return decode_png(*bytes);
 }
 
 // The image of the argument "rid" in the calling web view.

@@ -19,7 +19,7 @@ std::unique_ptr<Plugin> make_webview_group(std::shared_ptr<const GroupServices> 
       platform->query_webview_bounds(invoke.webview.webview_label,
                                      [responder = invoke.responder, read](Result<window::WebViewBounds> bounds) mutable {
                                        if (!bounds) return responder.reject(json::Value(bounds.error().message));
-                                       responder.resolve_json(json::write(read(*bounds)));
+                                       responder.resolve_written_json(json::write(read(*bounds)));
                                      });
     };
   };

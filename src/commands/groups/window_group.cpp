@@ -35,7 +35,7 @@ void add_state_reading(CommandGroup& group, std::string name, window::Platform* 
     platform->query_window(invoke.webview.window_label,
                            [responder = invoke.responder, read](Result<WindowState> state) mutable {
                              if (!state) return responder.reject(json::Value(state.error().message));
-                             responder.resolve_json(json::write(read(*state)));
+                             responder.resolve_written_json(json::write(read(*state)));
                            });
   });
 }
@@ -46,7 +46,7 @@ void add_monitor_reading(CommandGroup& group, std::string name, window::Platform
     platform->query_monitors(invoke.webview.window_label,
                              [responder = invoke.responder, read](Result<MonitorList> list) mutable {
                                if (!list) return responder.reject(json::Value(list.error().message));
-                               responder.resolve_json(json::write(read(*list)));
+                               responder.resolve_written_json(json::write(read(*list)));
                              });
   });
 }
@@ -109,14 +109,14 @@ std::unique_ptr<Plugin> make_window_group(std::shared_ptr<const GroupServices> s
                                    break;
                                  }
                                }
-                               responder.resolve_json(json::write(found));
+                               responder.resolve_written_json(json::write(found));
                              });
   });
 
   g.add("cursor_position", [platform](bridge::Invoke& invoke) {
     platform->query_cursor_position([responder = invoke.responder](Result<window::PhysicalPosition> position) mutable {
       if (!position) return responder.reject(json::Value(position.error().message));
-      responder.resolve_json(json::write(position_json(*position)));
+      responder.resolve_written_json(json::write(position_json(*position)));
     });
   });
 

@@ -1,12 +1,12 @@
 #include "commands/opener/opener_plugin.h"
 
 #include <atomic>
-#include <filesystem>
 
 #include "commands/opener/link_click_script.h"
 #include "commands/opener/opener_arguments.h"
 #include "commands/opener/opener_errors.h"
 #include "commands/opener/opener_scope.h"
+#include "system/files.h"
 #include "system/verbatim_path.h"
 
 namespace corvanel::commands {
@@ -69,15 +69,6 @@ Result<void> open_path(OpenerPlugin::State& state, const bridge::InvokeRequest& 
   return shell_outcome(args->with ? state.shell->open_with(args->target, *args->with) : state.shell->open(args->target));
 }
 
-std::filesystem::path to_path(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string to_utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 Result<void> reveal_item_in_dir(OpenerPlugin::State& state, const bridge::InvokeRequest& request) {
   Result<std::string> path = decode_reveal_arguments(request);
   if (!path) return std::move(path).error();
@@ -86,10 +77,10 @@ Result<void> reveal_item_in_dir(OpenerPlugin::State& state, const bridge::Invoke
   system::ShellResult<std::string> canonical = state.shell->canonicalize(*path);
   if (!canonical) return shell_failure(canonical.error());
   const std::string item = system::simplify_verbatim_path(*canonical);
-  const std::filesystem::path item_path = to_path(item);
   // A root ("C:\", "/") has no folder to show it in.
-  if (!item_path.has_relative_path()) return make_error(no_parent_folder(item));
-  return shell_outcome(state.shell->show_in_folder(to_utf8(item_path.parent_path()), item));
+  const std::optional<std::string> folder = system::parent_folder(item);
+  if (!folder) return make_error(no_parent_folder(item));
+  return shell_outcome(state.shell->show_in_folder(*folder, item));
 }
 
 }  // namespace

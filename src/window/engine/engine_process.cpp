@@ -22,8 +22,9 @@ Result<void> EnginePlatform::Impl::start_engine(const WebViewOptions& options, c
   auto overrides = read_loader_overrides(environment);
   std::filesystem::path executable = options_.executable;
   if (executable.empty()) {
-    executable = overrides.browser_executable_folder ? *overrides.browser_executable_folder / "chromium"
-                                                     : std::filesystem::path(default_chromium_executable);
+    executable = overrides.browser_executable_folder
+                     ? std::filesystem::path(*overrides.browser_executable_folder) / "chromium"
+                     : std::filesystem::path(default_chromium_executable);
   }
   auto arguments = build_browser_arguments(options);
   if (!arguments) return arguments.error();
@@ -34,7 +35,7 @@ Result<void> EnginePlatform::Impl::start_engine(const WebViewOptions& options, c
   settings.headless = options_.headless;
   settings.user_data_folder = effective_user_data_folder(options.user_data_folder, overrides);
   if (settings.user_data_folder.empty()) return make_error("no user-data folder was given");
-  if (auto created = ensure_folder(settings.user_data_folder); !created) return created.error();
+  if (auto created = ensure_folder(settings.user_data_folder.string()); !created) return created.error();
   settings.browser_arguments = *arguments;
   settings.language = system::ui_language(environment);
   settings.user_agent = options.user_agent;

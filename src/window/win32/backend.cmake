@@ -35,7 +35,9 @@ set_source_files_properties(${icon_dir}/corvanel.rc PROPERTIES
 
 # A windowed program (no console) with a wide-character entry point.
 add_executable(corvanel WIN32 ${win32_dir}/main_win.cpp ${CMAKE_CURRENT_SOURCE_DIR}/run.cpp ${icon_dir}/corvanel.rc)
-target_link_options(corvanel PRIVATE -municode)
+# The link map says what each object and library member adds to the
+# executable (bench/windows_executable_size.sh reads it).
+target_link_options(corvanel PRIVATE -municode "-Wl,-Map=$<TARGET_FILE_DIR:corvanel>/corvanel.map")
 target_link_libraries(corvanel PRIVATE corvanel_backend corvanel_core corvanel_warnings)
 # The setup program (installer/) shows the same icon.
 set_property(TARGET corvanel PROPERTY CORVANEL_ICON_FILE ${CORVANEL_ICON_FILE})

@@ -85,7 +85,7 @@ Result<ComPtr<ICoreWebView2Environment>> create_environment(const WebViewOptions
   auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
   auto handler = completion_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, completion);
-  const std::wstring folder = options.user_data_folder.wstring();
+  const std::wstring folder = system::to_wide(options.user_data_folder);
   return await(completion, (*entry)(nullptr, folder.c_str(), environment_options.Get(), handler.Get()));
 }
 

@@ -1,0 +1,80 @@
+#include "commands/access/command_index.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace corvanel::commands {
+
+void CommandIndex::reserve(std::size_t commands, std::size_t name_bytes) {
+  commands_.reserve(commands);
+  names_.reserve(name_bytes);
+  // Most commands have one allowing entry, of one class.
+  refs_.reserve(2 * commands);
+}
+
+CommandIndex::EntryId CommandIndex::add_entry(AccessEntry entry) {
+  entries_.push_back(std::move(entry));
+  return static_cast<EntryId>(entries_.size() - 1);
+}
+
+CommandIndex::Range CommandIndex::add_refs(std::span<const EntryId> ids) {
+  const auto begin = static_cast<std::uint32_t>(refs_.size());
+  refs_.insert(refs_.end(), ids.begin(), ids.end());
+  return {begin, static_cast<std::uint32_t>(refs_.size())};
+}
+
+void CommandIndex::add_command(std::string_view name, std::span<const EntryId> allowed,
+                               std::span<const EntryId> denied) {
+  Command command;
+  command.name_at = static_cast<std::uint32_t>(names_.size());
+  command.name_size = static_cast<std::uint32_t>(name.size());
+  names_.append(name);
+  command.allowed = add_refs(allowed);
+  command.denied = add_refs(denied);
+
+  const auto is_local = [this](EntryId id) { return entries_[id].context.kind == EntryContext::Kind::local; };
+  // Each class keeps the given order, so the entries a call is granted by
+  // come out in the order they were given.
+  const auto add_class = [&](std::span<const EntryId> ids, bool local) {
+    const auto begin = static_cast<std::uint32_t>(refs_.size());
+    for (EntryId id : ids) {
+      if (is_local(id) == local) refs_.push_back(id);
+    }
+    return Range{begin, static_cast<std::uint32_t>(refs_.size())};
+  };
+  command.local_allowed = add_class(allowed, true);
+  command.remote_allowed = add_class(allowed, false);
+  command.remote_denied = add_class(denied, false);
+  command.denied_locally = std::any_of(denied.begin(), denied.end(), is_local);
+  commands_.push_back(command);
+}
+
+void CommandIndex::finish() {
+  const auto by_name = [this](const Command& a, const Command& b) { return name_of(a) < name_of(b); };
+  // Tables made from constant data come in name order already.
+  if (!std::is_sorted(commands_.begin(), commands_.end(), by_name)) {
+    std::sort(commands_.begin(), commands_.end(), by_name);
+  }
+
+  std::size_t size = 2;
+  while (size < 2 * commands_.size()) size *= 2;
+  slots_.assign(size, no_command);
+  for (std::uint32_t i = 0; i < commands_.size(); ++i) {
+    std::size_t slot = std::hash<std::string_view>{}(name_of(commands_[i])) & (size - 1);
+    while (slots_[slot] != no_command) slot = (slot + 1) & (size - 1);
+    slots_[slot] = i;
+  }
+}
+
+const CommandIndex::Command* CommandIndex::find(std::string_view name) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = std::hash<std::string_view>{}(name) & mask; slots_[slot] != no_command;
+       slot = (slot + 1) & mask) {
+    const Command& command = commands_[slots_[slot]];
+    if (name_of(command) == name) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace corvanel::commands
