@@ -12,6 +12,8 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
+from checks import check, finish
+
 LANGUAGE = 1033
 ICON_GROUP_ID = 32512
 # Identifier, size, bytes (None: a PNG, whose length depends on the artwork).
@@ -35,18 +37,6 @@ ASSEMBLY_IDENTITY = {
     "publicKeyToken": "6595b64144ccf1df",
     "language": "*",
 }
-
-failures = []
-passed = 0
-
-
-def check(condition, what):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(what)
-
 
 def resources(pe):
     """{type id: {name id: [(language, bytes)]}}"""
@@ -171,10 +161,7 @@ def main():
     check_icons(table)
     check_version(pe, table)
     check_manifest(table)
-    for failure in failures:
-        print("FAILED:", failure)
-    print(f"{passed} passed, {len(failures)} failed")
-    sys.exit(1 if failures else 0)
+    finish()
 
 
 if __name__ == "__main__":

@@ -18,15 +18,13 @@ import re
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 import zipfile
 
 import pefile
 
-failures = []
-passed = 0
+from checks import check, finish
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\com.corvanel.app"
 CLIENT = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
@@ -34,15 +32,6 @@ RUNTIME_KEYS = {"user": "HKCU\\Software\\" + CLIENT,
                 "machine": "HKLM\\SOFTWARE\\WOW6432Node\\" + CLIENT,
                 "machine, 32-bit Windows": "HKLM\\SOFTWARE\\" + CLIENT}
 NO_RUNTIME_CHAIN = "Failed to setup app: runtime error: failed to create webview: WebView2 error: "
-
-
-def check(condition, what):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(what)
-        print("FAILED:", what, flush=True)
 
 
 def expand_root(key):
@@ -444,8 +433,7 @@ def main():
             check_artifacts(arguments)
     finally:
         prefix.clean()
-    print(f"{passed} passed, {len(failures)} failed")
-    sys.exit(1 if failures else 0)
+    finish()
 
 
 if __name__ == "__main__":

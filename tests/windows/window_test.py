@@ -14,22 +14,11 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
-failures = []
-passed = 0
-
-
-def check(condition, what):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(what)
-        print("FAILED:", what, flush=True)
+from checks import check, finish
 
 
 class Display:
@@ -392,8 +381,7 @@ def main():
     arguments = parser.parse_args()
     arguments.wine_run = [arguments.wine_run, "--prefix", arguments.prefix]
     SCENARIOS[arguments.scenario](Display(arguments.wine_run), arguments)
-    print(f"{passed} passed, {len(failures)} failed")
-    sys.exit(1 if failures else 0)
+    finish()
 
 
 if __name__ == "__main__":

@@ -7,16 +7,6 @@
 namespace corvanel::commands {
 namespace {
 
-Result<std::vector<json::Value>> parse_all(std::span<const std::string_view> texts) {
-  std::vector<json::Value> out;
-  for (std::string_view text : texts) {
-    Result<json::Value> value = json::parse(text);
-    if (!value) return std::move(value).error();
-    out.push_back(std::move(*value));
-  }
-  return out;
-}
-
 Result<AccessEntry> grant_entry(const builtin::GrantSource& grant) {
   AccessEntry entry;
   entry.context = EntryContext::local();
@@ -39,6 +29,16 @@ std::string_view name_at(const Names& names, std::size_t i) {
 }
 
 }  // namespace
+
+Result<std::vector<json::Value>> parse_builtin_json(std::span<const std::string_view> texts) {
+  std::vector<json::Value> out;
+  for (std::string_view text : texts) {
+    Result<json::Value> value = json::parse(text);
+    if (!value) return std::move(value).error();
+    out.push_back(std::move(*value));
+  }
+  return out;
+}
 
 Result<AccessList> build_builtin_access_list() {
   // The grant was expanded from the manifests when the program was compiled,
@@ -72,7 +72,7 @@ Result<AccessList> build_builtin_access_list() {
   for (const builtin::ScopedRuleUse& scoped : builtin::scoped_uses_of<builtin::main_grant_scoped_rules>) {
     ScopeValues& values = global_scopes[std::string(scoped.plugin)];
     for (auto [texts, out] : {std::pair{scoped.scope_allow, &values.allow}, std::pair{scoped.scope_deny, &values.deny}}) {
-      Result<std::vector<json::Value>> parsed = parse_all(texts);
+      Result<std::vector<json::Value>> parsed = parse_builtin_json(texts);
       if (!parsed) return std::move(parsed).error();
       out->insert(out->end(), parsed->begin(), parsed->end());
     }

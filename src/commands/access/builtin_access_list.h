@@ -3,12 +3,21 @@
 // resolves to.
 #pragma once
 
+#include <span>
+#include <string_view>
+#include <vector>
+
 #include "commands/access/access_list.h"
+#include "common/json.h"
 #include "common/result.h"
 
 namespace corvanel::commands {
 
 // Fails only if the compiled-in data were malformed (a start-up failure).
 Result<AccessList> build_builtin_access_list();
+
+// The compiled-in JSON texts of a scope, each parsed; the first that fails
+// fails them all.
+Result<std::vector<json::Value>> parse_builtin_json(std::span<const std::string_view> texts);
 
 }  // namespace corvanel::commands

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/access/access_list.h"
+#include "commands/access/builtin_access_list.h"
 #include "commands/access/builtin_manifests.h"
 #include "common/json.h"
 #include "common/result.h"
@@ -20,16 +21,6 @@ inline std::string kebab(std::string_view command) {
   std::string out(command);
   for (char& c : out) {
     if (c == '_') c = '-';
-  }
-  return out;
-}
-
-inline Result<std::vector<json::Value>> parse_all(std::span<const std::string_view> texts) {
-  std::vector<json::Value> out;
-  for (std::string_view text : texts) {
-    Result<json::Value> value = json::parse(text);
-    if (!value) return std::move(value).error();
-    out.push_back(std::move(*value));
   }
   return out;
 }
@@ -49,11 +40,11 @@ inline Result<PermissionManifest> make_manifest(const builtin::ManifestSource& s
   for (const builtin::ScopedRuleSource& scoped : source.scoped_rules) {
     PermissionRule rule;
     rule.identifier = std::string(scoped.identifier);
-    Result<std::vector<json::Value>> allow = parse_all(scoped.scope_allow);
+    Result<std::vector<json::Value>> allow = parse_builtin_json(scoped.scope_allow);
     if (!allow) return std::move(allow).error();
     rule.scope_allow = std::move(*allow);
     if (!scoped.scope_deny.empty()) {
-      Result<std::vector<json::Value>> deny = parse_all(scoped.scope_deny);
+      Result<std::vector<json::Value>> deny = parse_builtin_json(scoped.scope_deny);
       if (!deny) return std::move(deny).error();
       rule.scope_deny = std::move(*deny);
     }
