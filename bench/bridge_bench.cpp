@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/callback_script.h"
 #include "bridge/channel.h"
 #include "bridge/channel_plugin.h"
 #include "bridge/document_tracker.h"
@@ -107,6 +108,7 @@ struct Engine {
   }};
   std::unique_ptr<HostBridge> host_bridge;
   std::map<std::string, std::string> pages;
+  std::uint64_t bare_answers = 0;  // on the loop thread
 
   void on_loop(const std::function<void()>& task) {
     std::promise<void> done;
@@ -165,10 +167,10 @@ struct Engine {
         .run_in_document =
             [this](const std::string& l, bridge::DocumentTracker::Document document, std::string script,
                    const window::MessageReply& reply) {
-              platform->post([this, l, document, script = std::move(script), reply] {
+              platform->post([this, l, document, script = std::move(script), reply]() mutable {
                 if (!documents.is_current(l, document)) return;
                 if (reply) {
-                  reply(script);
+                  reply(std::move(script));
                 } else {
                   (void)platform->evaluate_script(l, script);
                 }
@@ -199,14 +201,42 @@ struct Engine {
       }
       respond(std::move(response));
     };
+    // "large" and "greet" are answered by a script whose text is new each
+    // time, as every answer of the host is (it names a fresh callback id):
+    // the engine keeps compiled scripts by their text, and a text seen
+    // before is run without compiling it again. "large-same" and
+    // "greet-same" answer with the same text every time, for comparison.
     options.web_message_handler = [this, label](const std::string&, std::string message, window::MessageReply) {
       if (message.starts_with(report_prefix)) {
         reports.add(message.substr(report_prefix.size()));
         return;
       }
-      std::string script = message == "large" ? "window.__reply(JSON.parse('" + bench_plugin.json() + "'))"
-                                              : "window.__reply(\"Hello, World! You've been greeted from Native!\")";
+      const bool same = message.ends_with("-same");
+      const std::string value = message.starts_with("large") ? "JSON.parse('" + bench_plugin.json() + "')"
+                                                             : "\"Hello, World! You've been greeted from Native!\"";
+      std::string script = "window.__reply(" + value + (same ? "" : ", " + std::to_string(++bare_answers)) + ")";
       platform->post([this, label, script = std::move(script)] { (void)platform->evaluate_script(label, script); });
+    };
+    return options;
+  }
+
+  // The host's page scripts with the engine layer alone behind them: each
+  // message is answered with the callback script for its id, found in the
+  // text without parsing it. What the page does for a call is the same as
+  // under the host, so the host's path against this one is what the host
+  // itself adds.
+  window::WebViewOptions page_contract_only(const std::string& label) {
+    window::WebViewOptions options = bridged(label);
+    options.web_message_handler = [this](const std::string&, std::string message, window::MessageReply reply) {
+      if (message.starts_with(report_prefix)) {
+        reports.add(message.substr(report_prefix.size()));
+        return;
+      }
+      constexpr std::string_view callback_field = "\"callback\":";
+      const std::size_t at = message.find(callback_field);
+      if (at == std::string::npos) return;
+      const auto id = static_cast<std::uint32_t>(std::strtoul(message.c_str() + at + callback_field.size(), nullptr, 10));
+      reply(bridge::callback_script(id, "\"Hello, World! You've been greeted from Native!\""));
     };
     return options;
   }
@@ -290,23 +320,28 @@ void in_engine() {
 
   const bool opened = e.open("scheme", e.bridged("scheme"), "/open.html") &&
                       e.open("messages", e.bridged("messages"), "/blocked.html") &&
-                      e.open("bare", e.bare("bare"), "/open.html");
+                      e.open("bare", e.bare("bare"), "/open.html") &&
+                      e.open("contract", e.page_contract_only("contract"), "/blocked.html");
   if (!opened) {
     std::printf("engine: the pages did not open\n");
   } else {
     // Sets the fallback flag of the blocked page once, outside the timing.
     e.measure("messages", "return await window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' });");
+    e.measure("contract", "return await window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' });");
 
     // Rounds of the host's path and the bare one, in turn, after a warm-up
     // round of each; times come back from the page in milliseconds or
     // seconds and are kept in nanoseconds.
+    // Nine pairs: the engine's own timing moves by a tenth or more from one
+    // round to the next on a shared machine, and five left the median there.
+    constexpr int pairs = 9;
     const auto alternate = [&](const std::string& host_label, const std::string& host_body,
                                const std::string& bare_label, const std::string& bare_body, double ns_per_unit) {
       e.measure(host_label, host_body);
       e.measure(bare_label, bare_body);
       std::vector<double> host;
       std::vector<double> bare;
-      for (int i = 0; i < 5; ++i) {
+      for (int i = 0; i < pairs; ++i) {
         host.push_back(number_of(e.measure(host_label, host_body)) * ns_per_unit);
         bare.push_back(number_of(e.measure(bare_label, bare_body)) * ns_per_unit);
       }
@@ -319,13 +354,24 @@ void in_engine() {
     const std::string bare_fetch =
         "fetch('http://ipc.localhost/greet', { method: 'POST', body: '{\"name\":\"World\"}', "
         "headers: { 'Content-Type': 'application/json' } }).then((r) => r.text())";
-    const std::string bare_message =
-        "new Promise((resolve) => { window.__reply = resolve; window.chrome.webview.postMessage('greet'); })";
+    const auto bare_message = [](const char* message) {
+      return "new Promise((resolve) => { window.__reply = resolve; window.chrome.webview.postMessage('" +
+             std::string(message) + "'); })";
+    };
     bench::print_header();
     bench::print_times("greet round trip, custom scheme (engine; bare: a fetch answered with a constant)",
-                       alternate("scheme", per_call_ms(greet, 200), "bare", per_call_ms(bare_fetch, 200), ns_per_ms));
-    bench::print_times("greet round trip, web message (engine; bare: a message answered by a script)",
-                       alternate("messages", per_call_ms(greet, 200), "bare", per_call_ms(bare_message, 200), ns_per_ms));
+                       alternate("scheme", per_call_ms(greet, 200), "bare", per_call_ms(bare_fetch, 200), ns_per_ms),
+                       bench::ratio_at_most(1.05));
+    bench::print_times("greet round trip, web message (engine; bare: a message answered by a new script)",
+                       alternate("messages", per_call_ms(greet, 200), "bare", per_call_ms(bare_message("greet"), 200),
+                                 ns_per_ms),
+                       bench::ratio_at_most(1.05));
+    bench::print_times("greet round trip, web message (engine; bare: the same page scripts, the callback script sent "
+                       "straight back)",
+                       alternate("messages", per_call_ms(greet, 200), "contract", per_call_ms(greet, 200), ns_per_ms));
+    bench::print_times("greet round trip, web message (engine; bare: answered by the same script each time)",
+                       alternate("messages", per_call_ms(greet, 200), "bare",
+                                 per_call_ms(bare_message("greet-same"), 200), ns_per_ms));
 
     auto payload = [](const char* kind) {
       return "window.__BRIDGE_INTERNALS__.invoke('plugin:bench|payload', { kind: '" + std::string(kind) + "' })";
@@ -335,9 +381,8 @@ void in_engine() {
     const std::string bare_bytes = seconds_for(
         "fetch('http://ipc.localhost/large', { method: 'POST', body: '{}' }).then((r) => r.arrayBuffer())",
         "v.byteLength === " + std::to_string(ten_megabytes));
-    const std::string bare_script = seconds_for(
-        "new Promise((resolve) => { window.__reply = resolve; window.chrome.webview.postMessage('large'); })",
-        json_check);
+    const std::string bare_script = seconds_for(bare_message("large"), json_check);
+    const std::string bare_same_script = seconds_for(bare_message("large-same"), json_check);
     // The callback channel: a web message from a page that has not fallen
     // back, answered through the payload queue and a fetch.
     const std::string channel = seconds_for(
@@ -347,13 +392,19 @@ void in_engine() {
         "payload: { kind: 'json' }, options: {}, __BRIDGE_INVOKE_KEY__: " + json::quote(invoke_key) + " })); })",
         json_check);
     bench::print_times("10 MB raw bytes, custom scheme (bare: a fetch of the same bytes)",
-                       alternate("scheme", seconds_for(payload("bytes"), bytes_check), "bare", bare_bytes, ns_per_s));
+                       alternate("scheme", seconds_for(payload("bytes"), bytes_check), "bare", bare_bytes, ns_per_s),
+                       bench::ratio_at_most(1.05));
     bench::print_times("10 MB JSON, custom scheme (bare: a fetch of 10 MB)",
-                       alternate("scheme", seconds_for(payload("json"), json_check), "bare", bare_bytes, ns_per_s));
-    bench::print_times("10 MB JSON, web message callback script (bare: a script of the same JSON)",
-                       alternate("messages", seconds_for(payload("json"), json_check), "bare", bare_script, ns_per_s));
+                       alternate("scheme", seconds_for(payload("json"), json_check), "bare", bare_bytes, ns_per_s),
+                       bench::ratio_at_most(1.05));
+    bench::print_times("10 MB JSON, web message callback script (bare: a new script of the same JSON)",
+                       alternate("messages", seconds_for(payload("json"), json_check), "bare", bare_script, ns_per_s),
+                       bench::ratio_at_most(1.10));
+    bench::print_times("10 MB JSON, web message callback script (bare: the same script each time)",
+                       alternate("messages", seconds_for(payload("json"), json_check), "bare", bare_same_script,
+                                 ns_per_s));
     bench::print_times("10 MB JSON, web message queue and fetch (bare: a fetch of 10 MB)",
-                       alternate("scheme", channel, "bare", bare_bytes, ns_per_s));
+                       alternate("scheme", channel, "bare", bare_bytes, ns_per_s), bench::ratio_at_most(1.05));
   }
 
   e.platform->exit(0);

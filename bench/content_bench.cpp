@@ -52,6 +52,8 @@ int main() {
     std::printf("decompression failed\n");
     return 1;
   }
-  bench::print_times("serving the script bundle (" + std::to_string(out.size()) + " bytes) vs one-shot brotli", paired);
+  // At least nine tenths of the library's own speed: a time ratio of 1.11.
+  bench::print_times("serving the script bundle (" + std::to_string(out.size()) + " bytes) vs one-shot brotli", paired,
+                     bench::ratio_at_most(1.11));
   return sink == 0;
 }

@@ -239,8 +239,8 @@ int main() {
   };
   bench::print_header();
   bench::print_times("fetch round trips, " + std::to_string(round_trips) + " in a row (engine layer; bare: interception)",
-                     bench::summarise(in_ns(layer_trips), in_ns(bare_trips)));
+                     bench::summarise(in_ns(layer_trips), in_ns(bare_trips)), bench::ratio_at_most(1.05));
   bench::print_times("start-up to the first page load (engine layer; bare: a plain engine launch)",
-                     bench::summarise(in_ns(layer_startup), in_ns(bare_startup)));
+                     bench::summarise(in_ns(layer_startup), in_ns(bare_startup)), bench::ratio_at_most(1.03));
   return 0;
 }

@@ -179,7 +179,7 @@ int main() {
       bench::print_header();
       bench::print_times("events to one page listener, " + std::to_string(events_per_run) +
                              " a run (engine; bare: the same number of script runs)",
-                         bench::summarise(kept(routed_ms), kept(bare_ms)));
+                         bench::summarise(kept(routed_ms), kept(bare_ms)), bench::ratio_at_most(1.05));
     }
   }
   platform.exit(0);

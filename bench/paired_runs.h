@@ -113,10 +113,17 @@ inline std::string duration_text(double ns) {
   return text;
 }
 
-// What a row aims at: nothing, or the host's median at most `at_most_ns`.
+// What a row aims at: nothing, the host's median at most `at_most_ns`, or the
+// median ratio host/bare at most (or, for a faster-is-higher row such as a
+// throughput, at least) `ratio`.
 struct Aim {
-  double at_most_ns = 0;  // 0: no aim
+  double at_most_ns = 0;  // 0: no aim in time
+  double ratio = 0;       // 0: no aim in ratio
+  bool ratio_at_least = false;
 };
+
+inline Aim ratio_at_most(double ratio) { return Aim{.ratio = ratio}; }
+inline Aim ratio_at_least(double ratio) { return Aim{.ratio = ratio, .ratio_at_least = true}; }
 
 inline std::string ratio_text(const Paired& paired) {
   char text[64];
@@ -140,6 +147,12 @@ inline void print_times(std::string_view path, const Paired& paired, Aim aim = {
   if (aim.at_most_ns > 0) {
     aim_text = "≤ " + duration_text(aim.at_most_ns);
     if (paired.host_median > aim.at_most_ns) aim_text += " MISSES AIM";
+  } else if (aim.ratio > 0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "ratio %s %.2f", aim.ratio_at_least ? "≥" : "≤", aim.ratio);
+    aim_text = text;
+    const bool missed = aim.ratio_at_least ? paired.ratio_median < aim.ratio : paired.ratio_median > aim.ratio;
+    if (missed) aim_text += " MISSES AIM";
   }
   print_row(path, duration_text(paired.host_median), duration_text(paired.bare_median), ratio_text(paired), aim_text);
 }

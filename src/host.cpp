@@ -234,12 +234,12 @@ void Host::evaluate_in_webview(const std::string& webview_label, std::string scr
 
 void Host::evaluate_in_document(const std::string& webview_label, bridge::DocumentTracker::Document document,
                                 std::string script, window::MessageReply reply) {
-  platform_.post([this, webview_label, document, script = std::move(script), reply = std::move(reply)] {
+  platform_.post([this, webview_label, document, script = std::move(script), reply = std::move(reply)]() mutable {
     // Checked on the loop thread, where documents are replaced, so that no
     // new document can come between the check and the script.
     if (!webview_windows_.contains(webview_label) || !documents_.is_current(webview_label, document)) return;
     if (reply) {
-      reply(script);
+      reply(std::move(script));
     } else {
       (void)platform_.evaluate_script(webview_label, script);
     }

@@ -25,14 +25,17 @@ std::string callback_script(std::uint32_t id, std::string_view json_text) {
   char digits[16];
   const char* digits_end = std::to_chars(digits, digits + sizeof digits, id).ptr;
   const std::string_view id_text(digits, static_cast<std::size_t>(digits_end - digits));
+  // One expression rather than a function called at once: every answer is
+  // a new text for the engine to compile, and this form compiles faster.
+  // `void` keeps the slot's return value from being handed back to us.
   std::string script;
   script.reserve(json_text.size() + 256);
-  script.append("(function () { if (window[\"_"sv).append(id_text).append("\"]) { window[\"_"sv).append(id_text);
+  script.append("void (window[\"_"sv).append(id_text).append("\"] ? window[\"_"sv).append(id_text);
   script.append("\"]("sv);
   append_script_value(script, json_text);
-  script.append(") } else { console.warn(\"[BRIDGE] Couldn't find callback id "sv).append(id_text);
+  script.append(") : console.warn(\"[BRIDGE] Couldn't find callback id "sv).append(id_text);
   script.append(" in window. This happens when the app is reloaded while "sv).append(host_side_name);
-  script.append(" is running an asynchronous operation.\") } })()"sv);
+  script.append(" is running an asynchronous operation.\"))"sv);
   return script;
 }
 

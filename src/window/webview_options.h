@@ -30,7 +30,7 @@ using SchemeHandler = std::function<void(http::Request request, http::Responder 
 // Runs a script in the one document that sent a web message (a sub-frame's
 // or a popup's as well as the top document's). Loop thread; once that
 // document is gone the script goes nowhere.
-using MessageReply = std::function<void(const std::string& script)>;
+using MessageReply = std::function<void(std::string script)>;
 
 // One string message from a page, with the URL of the document that sent it
 // and the way back to that document.

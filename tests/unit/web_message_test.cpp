@@ -93,8 +93,8 @@ class WebMessageAnswers : public ::testing::Test {
     return scripts;
   }
   static bool calls_slot_with(const std::string& script, std::uint32_t id, const std::string& value) {
-    return script.starts_with("(function () { if (window[\"_" + std::to_string(id) + "\"]) { window[\"_" +
-                              std::to_string(id) + "\"](" + value + ") }");
+    return script.starts_with("void (window[\"_" + std::to_string(id) + "\"] ? window[\"_" + std::to_string(id) +
+                              "\"](" + value + ") : ");
   }
   ChannelDataQueue queue_;
 };

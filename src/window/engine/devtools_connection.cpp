@@ -15,22 +15,25 @@ constexpr std::size_t parser_keep_limit = 8 * 1024 * 1024;
 
 void DevToolsConnection::send(std::string_view session, std::string_view method, std::string_view params,
                               ReplyCallback callback) {
-  send_prepared(session, method, std::string(params), std::move(callback));
+  send_writing(session, method, params.size(), [&](json::Writer& message) { message.raw_value(params); },
+               std::move(callback));
 }
 
-void DevToolsConnection::send_prepared(std::string_view session, std::string_view method, std::string params,
-                                       ReplyCallback callback) {
-  auto id = next_id_++;
-  json::Writer envelope(params.size() + method.size() + session.size() + 64);
-  envelope.begin_object().key("id").value(id).key("method").value(method);
-  if (!session.empty()) envelope.key("sessionId").value(session);
-  envelope.key("params").raw_value(params).end_object();
-  std::string message = std::move(envelope).take();
-  message.push_back('\0');
-  params.clear();
-  params.shrink_to_fit();
+json::Writer DevToolsConnection::begin_message(std::uint64_t id, std::string_view session, std::string_view method,
+                                               std::size_t params_size) {
+  // Room for the envelope, the closing brace and the pipe's terminating NUL.
+  json::Writer message(params_size + method.size() + session.size() + 64);
+  message.begin_object().key("id").value(id).key("method").value(method);
+  if (!session.empty()) message.key("sessionId").value(session);
+  message.key("params");
+  return message;
+}
 
-  auto written = closed_ ? Result<void>(make_error("the engine has gone")) : writer_->write(message);
+void DevToolsConnection::finish_message(std::uint64_t id, json::Writer message, ReplyCallback callback) {
+  message.end_object();
+  std::string text = std::move(message).take();
+  text.push_back('\0');
+  auto written = closed_ ? Result<void>(make_error("the engine has gone")) : writer_->write(text);
   if (!written) {
     if (callback) callback(Reply{Element(), written.error().message});
     return;

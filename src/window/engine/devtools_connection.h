@@ -14,6 +14,7 @@
 
 #include <simdjson.h>
 
+#include "common/json_writer.h"
 #include "common/result.h"
 #include "window/engine/devtools_message.h"
 #include "window/engine/devtools_pipe.h"
@@ -43,10 +44,17 @@ class DevToolsConnection {
   // callback (if any) runs on the loop thread with the reply; when the
   // engine has gone it runs at once with an error.
   void send(std::string_view session, std::string_view method, std::string_view params, ReplyCallback callback = {});
-  // Sends a message that the caller wrote whole, up to the point where the
-  // id goes; used for large bodies to avoid writing them twice.
-  void send_prepared(std::string_view session, std::string_view method, std::string params,
-                     ReplyCallback callback = {});
+  // The same, with the params object written by write_params(json::Writer&)
+  // straight into the message: a large script or body is written once, not
+  // copied into an envelope afterwards. params_size is a guess of its length.
+  template <typename WriteParams>
+  void send_writing(std::string_view session, std::string_view method, std::size_t params_size,
+                    WriteParams&& write_params, ReplyCallback callback = {}) {
+    const std::uint64_t id = next_id_++;
+    json::Writer message = begin_message(id, session, method, params_size);
+    write_params(message);
+    finish_message(id, std::move(message), std::move(callback));
+  }
 
   // Parses and routes one message. Malformed ones are logged and dropped.
   void dispatch(const DevToolsMessage& message);
@@ -57,6 +65,11 @@ class DevToolsConnection {
   std::size_t pending_count() const { return pending_.size(); }
 
  private:
+  // {"id":…,"method":…,"sessionId":…,"params": — the caller writes the
+  // params object next.
+  static json::Writer begin_message(std::uint64_t id, std::string_view session, std::string_view method,
+                                    std::size_t params_size);
+  void finish_message(std::uint64_t id, json::Writer message, ReplyCallback callback);
   std::unique_ptr<simdjson::dom::parser> take_parser();
   void give_back(std::unique_ptr<simdjson::dom::parser> parser, std::size_t message_size);
 

@@ -87,8 +87,9 @@ Result<void> EnginePlatform::Impl::evaluate_script(const std::string& webview_la
   if (window == nullptr || window->webview_closed || !connection_) {
     return make_error("the web view " + webview_label + " is gone");
   }
-  connection_->send(window->session_id, "Runtime.evaluate", json::object_of("expression", script),
-                    [](const Reply&) {});
+  connection_->send_writing(window->session_id, "Runtime.evaluate", evaluate_params_size(script),
+                            [&](json::Writer& params) { params.begin_object().key("expression").value(script).end_object(); },
+                            [](const Reply&) {});
   return {};
 }
 

@@ -40,6 +40,9 @@ std::string_view string_at(Element element, std::string_view key);
 WindowEvent window_event(WindowEvent::Kind kind, std::string window_label);
 // Whether a paused request is at its response stage (a status or a failure).
 bool is_response_stage(Element paused);
+// Room for Runtime.evaluate's params around a script written as a JSON
+// string: its escapes grow it a little (quotes in a JSON answer, mostly).
+inline std::size_t evaluate_params_size(std::string_view script) { return script.size() + script.size() / 8 + 128; }
 
 // A window's outer rectangle as the engine reports it.
 struct Bounds {

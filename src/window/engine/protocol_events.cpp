@@ -179,13 +179,16 @@ MessageReply EnginePlatform::Impl::reply_to_context(std::string session_id, std:
   std::string unique_id = registry_.unique_id_of_context(session_id, context_id);
   if (unique_id.empty()) return [](const std::string&) {};
   return [loop = loop_handle_, self = this, session_id = std::move(session_id),
-          unique_id = std::move(unique_id)](const std::string& script) {
+          unique_id = std::move(unique_id)](std::string script) {
     // The handle lets nothing through once the layer is gone.
-    loop->run_or_post([self, session_id, unique_id, script] {
+    loop->run_or_post([self, session_id, unique_id, script = std::move(script)] {
       if (!self->connection_) return;
-      json::Writer params;
-      params.begin_object().key("expression").value(script).key("uniqueContextId").value(unique_id).end_object();
-      self->connection_->send(session_id, "Runtime.evaluate", std::move(params).take(), [](const Reply&) {});
+      self->connection_->send_writing(session_id, "Runtime.evaluate", evaluate_params_size(script),
+                                      [&](json::Writer& params) {
+                                        params.begin_object().key("expression").value(script);
+                                        params.key("uniqueContextId").value(unique_id).end_object();
+                                      },
+                                      [](const Reply&) {});
     });
   };
 }

@@ -192,19 +192,21 @@ void RequestRouter::answer(const std::string& request_id, http::Response respons
 }
 
 void RequestRouter::fulfill(const std::string& request_id, const http::Response& response) {
-  json::Writer params(256 + response.body.size() / 3 * 4 + 4);
-  params.begin_object().key("requestId").value(request_id).key("responseCode").value(response.status);
-  params.key("responsePhrase").value(http::reason_phrase(response.status));
-  params.key("responseHeaders").begin_array();
-  for (const auto& [name, value] : response.headers.entries()) {
-    params.begin_object().key("name").value(name).key("value").value(value).end_object();
-  }
-  params.end_array();
-  if (!response.body.empty()) {
-    params.key("body").unescaped_string([&](std::string& out) { append_base64(out, response.body); });
-  }
-  params.end_object();
-  connection_.send_prepared("", "Fetch.fulfillRequest", std::move(params).take(), [this, request_id](const Reply& reply) {
+  const auto write_params = [&](json::Writer& params) {
+    params.begin_object().key("requestId").value(request_id).key("responseCode").value(response.status);
+    params.key("responsePhrase").value(http::reason_phrase(response.status));
+    params.key("responseHeaders").begin_array();
+    for (const auto& [name, value] : response.headers.entries()) {
+      params.begin_object().key("name").value(name).key("value").value(value).end_object();
+    }
+    params.end_array();
+    if (!response.body.empty()) {
+      params.key("body").unescaped_string([&](std::string& out) { append_base64(out, response.body); });
+    }
+    params.end_object();
+  };
+  const std::size_t params_size = 256 + response.body.size() / 3 * 4 + 4;
+  connection_.send_writing("", "Fetch.fulfillRequest", params_size, write_params, [this, request_id](const Reply& reply) {
     // A header the engine will not take would leave the page waiting for
     // ever; the request fails instead.
     if (!reply.ok() && reply.error.find("Invalid InterceptionId") == std::string::npos) {
