@@ -222,11 +222,25 @@ struct Engine {
 
   // The host's page scripts with the engine layer alone behind them: each
   // message is answered with the callback script for its id, found in the
-  // text without parsing it. What the page does for a call is the same as
-  // under the host, so the host's path against this one is what the host
+  // text without parsing it, and each command request with the host's
+  // answer to greet as a constant. What the page does for a call is the same
+  // as under the host, so the host's path against this one is what the host
   // itself adds.
   window::WebViewOptions page_contract_only(const std::string& label) {
     window::WebViewOptions options = bridged(label);
+    options.custom_schemes["ipc"] = [](http::Request request, http::Responder respond) {
+      http::Response response;
+      response.headers.set("Access-Control-Allow-Origin", "*");
+      if (request.method == "OPTIONS") {
+        response.headers.set("Access-Control-Allow-Headers", "*");
+      } else {
+        response.headers.set("Access-Control-Expose-Headers", "Bridge-Response");
+        response.headers.set("Content-Type", "application/json");
+        response.headers.set("Bridge-Response", "ok");
+        response.body = http::to_bytes("\"Hello, World! You've been greeted from Native!\"");
+      }
+      respond(std::move(response));
+    };
     options.web_message_handler = [this](const std::string&, std::string message, window::MessageReply reply) {
       if (message.starts_with(report_prefix)) {
         reports.add(message.substr(report_prefix.size()));
@@ -321,7 +335,8 @@ void in_engine() {
   const bool opened = e.open("scheme", e.bridged("scheme"), "/open.html") &&
                       e.open("messages", e.bridged("messages"), "/blocked.html") &&
                       e.open("bare", e.bare("bare"), "/open.html") &&
-                      e.open("contract", e.page_contract_only("contract"), "/blocked.html");
+                      e.open("contract", e.page_contract_only("contract"), "/blocked.html") &&
+                      e.open("contract-scheme", e.page_contract_only("contract-scheme"), "/open.html");
   if (!opened) {
     std::printf("engine: the pages did not open\n");
   } else {
@@ -362,6 +377,10 @@ void in_engine() {
     bench::print_times("greet round trip, custom scheme (engine; bare: a fetch answered with a constant)",
                        alternate("scheme", per_call_ms(greet, 200), "bare", per_call_ms(bare_fetch, 200), ns_per_ms),
                        bench::ratio_at_most(1.05));
+    bench::print_times("greet round trip, custom scheme (engine; bare: the same page scripts, the host's answer as "
+                       "a constant)",
+                       alternate("scheme", per_call_ms(greet, 200), "contract-scheme", per_call_ms(greet, 200),
+                                 ns_per_ms));
     bench::print_times("greet round trip, web message (engine; bare: a message answered by a new script)",
                        alternate("messages", per_call_ms(greet, 200), "bare", per_call_ms(bare_message("greet"), 200),
                                  ns_per_ms),

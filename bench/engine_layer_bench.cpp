@@ -36,8 +36,9 @@ using namespace corvanel;
 using Clock = std::chrono::steady_clock;
 
 constexpr int round_trips = 300;
-// A warm-up pair, then five.
-constexpr int repetitions = 6;
+// A warm-up pair, then eleven: a start-up moves by a tenth or more from one
+// launch to the next on a shared machine.
+constexpr int repetitions = 12;
 
 // The page: once loaded it says so, then posts round_trips requests one
 // after the other and reports the time they took.

@@ -2,11 +2,14 @@
 // bare script evaluation in the same run:
 // - through the router: one page listener; the host emits `count` events,
 //   each becoming the dispatch script that calls the listener's handler;
-// - bare: `count` evaluations of a script that only bumps a counter.
+// - bare: `count` evaluations of a script that only bumps a counter;
+// - and the router's dispatch script for the same event, written once and
+//   evaluated `count` times: the page's own share of a delivery, so that the
+//   routed path against it is what the router adds.
 // Each run ends with a script that reports the page's count over the web-
 // message channel, so the time covers every script having run in the page.
-// The two run in turn, a warm-up pair first; one table row with the ratio's
-// median, lowest and highest over the pairs.
+// The three run in turn, a warm-up round first; a table row for each bare
+// path with the ratio's median, lowest and highest over the rounds.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "bridge/events/event_router.h"
+#include "bridge/events/event_scripts.h"
 #include "bridge/script_set.h"
 #include "paired_runs.h"
 #include "window/engine/engine_platform.h"
@@ -30,8 +34,8 @@ using namespace corvanel;
 using Clock = std::chrono::steady_clock;
 
 constexpr int events_per_run = 2000;
-// A warm-up pair, then five.
-constexpr int repetitions = 6;
+// A warm-up round, then nine.
+constexpr int repetitions = 10;
 constexpr std::string_view invoke_key = "bench-key-0123456789";
 
 // Messages the page posts, seen on the loop thread, waited for elsewhere.
@@ -139,38 +143,65 @@ int main() {
     std::fprintf(stderr, "the page did not load\n");
     status = 1;
   } else {
-    on_loop([&] { (void)router.listen({"main", "main"}, "app://bench", bridge::EventAddress::any(), 1); });
+    const auto listened = [&] {
+      Result<std::uint32_t> id = make_error("not run");
+      on_loop([&] { id = router.listen({"main", "main"}, "app://bench", bridge::EventAddress::any(), 1); });
+      return id;
+    }();
+    if (!listened) {
+      std::fprintf(stderr, "listen: %s\n", listened.error().message.c_str());
+      platform.exit(0);
+      loop.join();
+      return 1;
+    }
+    const std::string payload = R"({"n":1,"label":"main","size":{"width":800,"height":600}})";
+    const std::uint32_t listener_ids[] = {*listened};
+    const std::string dispatch_script = bridge::emit_script("app://bench", payload, listener_ids);
+
+    // One run of one path: `count` scripts, then the page's counter, read
+    // back over the web-message channel; milliseconds, or nothing when the
+    // page did not see every script.
+    int heard = 0;
+    int bumped = 0;
+    const auto timed = [&](const std::string& tag, const std::string& counter, int& expected,
+                           const std::function<void()>& run_scripts) -> std::optional<double> {
+      const auto start = Clock::now();
+      on_loop([&] {
+        run_scripts();
+        (void)platform.evaluate_script("main", "window.ipc.postMessage('" + tag + " ' + window." + counter + ")");
+      });
+      const auto answer = inbox.wait_for(tag + " ");
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      expected += events_per_run;
+      if (!answer || answer->substr(answer->find(' ') + 1) != std::to_string(expected)) return std::nullopt;
+      return ms;
+    };
     std::vector<double> routed_ms;
     std::vector<double> bare_ms;
-    const std::string payload = R"({"n":1,"label":"main","size":{"width":800,"height":600}})";
+    std::vector<double> same_script_ms;
     for (int run = 0; run < repetitions && status == 0; ++run) {
       const std::string tag = std::to_string(run);
-      auto start = Clock::now();
-      on_loop([&] {
+      auto routed = timed("events" + tag, "heard", heard, [&] {
         for (int i = 0; i < events_per_run; ++i)
           (void)router.emit_json("app://bench", payload, bridge::EmitFilter::everything());
-        (void)platform.evaluate_script("main", "window.ipc.postMessage('events" + tag + " ' + window.heard)");
       });
-      auto events = inbox.wait_for("events" + tag + " ");
-      routed_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-
-      start = Clock::now();
-      on_loop([&] {
+      auto bare = timed("bare" + tag, "bumped", bumped, [&] {
         for (int i = 0; i < events_per_run; ++i) (void)platform.evaluate_script("main", "window.bumped += 1");
-        (void)platform.evaluate_script("main", "window.ipc.postMessage('bare" + tag + " ' + window.bumped)");
       });
-      auto bare = inbox.wait_for("bare" + tag + " ");
-      bare_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-
-      const std::string expected = std::to_string((run + 1) * events_per_run);
-      if (!events || !bare || events->substr(events->find(' ') + 1) != expected ||
-          bare->substr(bare->find(' ') + 1) != expected) {
+      auto same_script = timed("direct" + tag, "heard", heard, [&] {
+        for (int i = 0; i < events_per_run; ++i) (void)platform.evaluate_script("main", dispatch_script);
+      });
+      if (!routed || !bare || !same_script) {
         std::fprintf(stderr, "run %d: the page did not see every script\n", run);
         status = 1;
+        break;
       }
+      routed_ms.push_back(*routed);
+      bare_ms.push_back(*bare);
+      same_script_ms.push_back(*same_script);
     }
     if (status == 0) {
-      // The first pair is the warm-up; times per run, in nanoseconds.
+      // The first run is the warm-up; times per run, in nanoseconds.
       const auto kept = [](std::vector<double> values) {
         values.erase(values.begin());
         for (double& value : values) value *= 1e6;
@@ -180,6 +211,9 @@ int main() {
       bench::print_times("events to one page listener, " + std::to_string(events_per_run) +
                              " a run (engine; bare: the same number of script runs)",
                          bench::summarise(kept(routed_ms), kept(bare_ms)), bench::ratio_at_most(1.05));
+      bench::print_times("events to one page listener, " + std::to_string(events_per_run) +
+                             " a run (engine; bare: the same dispatch script, written once)",
+                         bench::summarise(kept(routed_ms), kept(same_script_ms)));
     }
   }
   platform.exit(0);

@@ -129,6 +129,19 @@ class EnginePlatform::Impl {
   Result<void> call(std::string_view session, std::string_view method, std::string_view params,
                     EventLoop::Clock::time_point deadline, std::function<void(Element)> on_result = {});
   EventLoop::Clock::time_point deadline() const { return EventLoop::Clock::now() + options_.start_timeout; }
+  // One command of a batch: sent with the others at once, its reply awaited
+  // with theirs. A failed optional command is not the batch's failure.
+  struct Command {
+    std::string session;
+    std::string_view method;
+    std::string params;
+    std::function<void(Element)> on_result = {};
+    bool optional = false;
+  };
+  // Sends every command without waiting between them (the engine runs one
+  // session's commands in order) and runs the loop until every reply or the
+  // deadline; the first failure in list order is the result.
+  Result<void> call_all(std::vector<Command> commands, EventLoop::Clock::time_point deadline);
 
   // ---- web views (webview_setup.cpp)
   Result<void> set_up_webview(const std::string& window_label, WebViewOptions options);

@@ -156,4 +156,39 @@ Result<void> EnginePlatform::Impl::call(std::string_view session, std::string_vi
   return {};
 }
 
+Result<void> EnginePlatform::Impl::call_all(std::vector<Command> commands, EventLoop::Clock::time_point deadline) {
+  if (!connection_) return make_error("the engine has gone");
+  struct State {
+    std::size_t waiting = 0;
+    std::vector<std::string> errors;
+    bool abandoned = false;  // past the deadline: late replies touch nothing
+  };
+  auto state = std::make_shared<State>();
+  state->waiting = commands.size();
+  state->errors.resize(commands.size());
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    connection_->send(commands[i].session, commands[i].method, commands[i].params,
+                      [state, i, on_result = std::move(commands[i].on_result)](const Reply& reply) {
+                        --state->waiting;
+                        if (state->abandoned) return;
+                        if (!reply.ok()) {
+                          state->errors[i] = reply.error;
+                        } else if (on_result) {
+                          on_result(reply.result);
+                        }
+                      });
+  }
+  if (!loop_.run_until([&] { return state->waiting == 0; }, deadline)) {
+    state->abandoned = true;
+    const std::string_view method = commands.empty() ? std::string_view() : commands.front().method;
+    return make_error(std::string(method) + (loop_.exit_requested() ? ": the loop is ending" : ": no answer in time"));
+  }
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (!state->errors[i].empty() && !commands[i].optional) {
+      return make_error(std::string(commands[i].method) + ": " + state->errors[i]);
+    }
+  }
+  return {};
+}
+
 }  // namespace corvanel::window::engine

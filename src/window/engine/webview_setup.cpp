@@ -72,25 +72,24 @@ Result<void> EnginePlatform::Impl::set_up_webview(const std::string& window_labe
     window->options.reset();
     return error;
   };
-  if (auto enabled = call("", "Fetch.enable", router_->fetch_patterns(all_options()), until); !enabled) {
-    return failed(enabled.error());
-  }
+  // Interception, the scripts and the window's id in one batch: each round
+  // trip before the first navigation delays the page.
+  std::vector<Command> batch;
+  batch.push_back({"", "Fetch.enable", router_->fetch_patterns(all_options())});
   for (const auto& script : owner_scripts(opts)) {
-    if (auto added = call(*session_id, "Page.addScriptToEvaluateOnNewDocument",
-                          json::object_of("source", script), until);
-        !added) {
-      return failed(added.error());
-    }
+    batch.push_back({*session_id, "Page.addScriptToEvaluateOnNewDocument", json::object_of("source", script)});
   }
-  apply_settings(*session_id, opts);
-
   // Without a window id there are no bounds to poll; the web view works all
   // the same.
-  (void)call("", "Browser.getWindowForTarget", json::object_of("targetId", target_id), until,
-                           [&](Element result) {
-                             std::int64_t id = 0;
-                             if (result["windowId"].get(id) == simdjson::SUCCESS) window->browser_window_id = id;
-                           });
+  batch.push_back({"", "Browser.getWindowForTarget", json::object_of("targetId", target_id),
+                   [window](Element result) {
+                     std::int64_t id = 0;
+                     if (result["windowId"].get(id) == simdjson::SUCCESS) window->browser_window_id = id;
+                   },
+                   true});
+  apply_settings(*session_id, opts);
+  if (auto set_up = call_all(std::move(batch), until); !set_up) return failed(set_up.error());
+
   if (!options_.headless) place_window(*window, until);
   if (window->bounds_wanted) start_bounds_polling(*window);
 
