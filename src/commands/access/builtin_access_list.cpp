@@ -1,6 +1,7 @@
 #include "commands/access/builtin_access_list.h"
 
 #include <algorithm>
+#include <array>
 
 #include "commands/access/grant_expansion.h"
 
@@ -23,10 +24,107 @@ Result<AccessEntry> grant_entry(const builtin::GrantSource& grant) {
 
 // Name i of names laid out by builtin::full_names_of.
 template <typename Names>
-std::string_view name_at(const Names& names, std::size_t i) {
+constexpr std::string_view name_at(const Names& names, std::size_t i) {
   const std::size_t start = i == 0 ? 0 : names.ends[i - 1];
   return std::string_view(names.text.data() + start, names.ends[i] - start);
 }
+
+// The built-in list's command index, made by the compiler: every command is
+// allowed, denied, or both, by the one grant, whose entry (number 0) serves
+// local pages alone (grant_entry), so a command's local entries are its own
+// and it has no remote ones. Building the context then costs no sorting,
+// hashing or allocation for it.
+template <const auto& allowed_list, const auto& denied_list>
+struct BuiltinCommandTables {
+  using Command = CommandIndex::Command;
+  struct Item {
+    std::string_view name;
+    bool allowed = false;
+    bool denied = false;
+  };
+  static constexpr auto& allowed = builtin::items_of<allowed_list>;
+  static constexpr auto& denied = builtin::items_of<denied_list>;
+  static constexpr auto& allowed_names = builtin::full_names_of<allowed_list>;
+  static constexpr auto& denied_names = builtin::full_names_of<denied_list>;
+
+  static constexpr bool in(const auto& refs, const builtin::CommandRef& ref) {
+    for (const auto& other : refs) {
+      if (other == ref) return true;
+    }
+    return false;
+  }
+  static constexpr std::size_t denied_only = [] {
+    std::size_t count = 0;
+    for (const auto& ref : denied) count += in(allowed, ref) ? 0 : 1;
+    return count;
+  }();
+  static constexpr std::size_t count = allowed.size() + denied_only;
+
+  // Every command once, in name order.
+  static constexpr std::array<Item, count> items = [] {
+    std::array<Item, count> out{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < allowed.size(); ++i) out[at++] = {name_at(allowed_names, i), true, in(denied, allowed[i])};
+    for (std::size_t i = 0; i < denied.size(); ++i) {
+      if (!in(allowed, denied[i])) out[at++] = {name_at(denied_names, i), false, true};
+    }
+    std::sort(out.begin(), out.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+    return out;
+  }();
+  static constexpr std::size_t name_bytes = [] {
+    std::size_t total = 0;
+    for (const Item& item : items) total += item.name.size();
+    return total;
+  }();
+  static constexpr std::array<char, name_bytes> names = [] {
+    std::array<char, name_bytes> out{};
+    std::size_t at = 0;
+    for (const Item& item : items) {
+      for (char c : item.name) out[at++] = c;
+    }
+    return out;
+  }();
+  static constexpr std::array<CommandIndex::EntryId, 1> refs = {0};
+  static constexpr std::array<Command, count> commands = [] {
+    constexpr CommandIndex::Range grant{0, 1};
+    constexpr CommandIndex::Range none{0, 0};
+    std::array<Command, count> out{};
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Item& item = items[i];
+      Command& command = out[i];
+      command.name_at = at;
+      command.name_size = static_cast<std::uint32_t>(item.name.size());
+      at += command.name_size;
+      command.allowed = item.allowed ? grant : none;
+      command.denied = item.denied ? grant : none;
+      command.local_allowed = command.allowed;
+      command.denied_locally = item.denied;
+    }
+    return out;
+  }();
+  static constexpr std::size_t slot_count = [] {
+    std::size_t size = 2;
+    while (size < 2 * count) size *= 2;
+    return size;
+  }();
+  static constexpr std::array<std::uint32_t, slot_count> slots = [] {
+    std::array<std::uint32_t, slot_count> out{};
+    for (auto& slot : out) slot = CommandIndex::no_command;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::size_t slot = CommandIndex::hash(items[i].name) & (slot_count - 1);
+      while (out[slot] != CommandIndex::no_command) slot = (slot + 1) & (slot_count - 1);
+      out[slot] = i;
+    }
+    return out;
+  }();
+
+  static CommandIndex::Tables tables() {
+    return {std::string_view(names.data(), names.size()), refs, commands, slots};
+  }
+};
+
+using MainGrantTables = BuiltinCommandTables<builtin::main_grant_allowed, builtin::main_grant_denied>;
 
 }  // namespace
 
@@ -46,25 +144,9 @@ Result<AccessList> build_builtin_access_list() {
   // small records, are made only when asked for.
   Result<AccessEntry> entry = grant_entry(builtin::main_grant);
   if (!entry) return std::move(entry).error();
-  CommandIndex commands;
-  // Command names are short: "plugin:", a group, "|" and a command.
-  constexpr auto& allowed = builtin::items_of<builtin::main_grant_allowed>;
-  constexpr auto& denied = builtin::items_of<builtin::main_grant_denied>;
-  const auto contains = [](const auto& refs, const builtin::CommandRef& ref) {
-    return std::find(refs.begin(), refs.end(), ref) != refs.end();
-  };
-  commands.reserve(allowed.size() + denied.size(), 32 * (allowed.size() + denied.size()));
-  const CommandIndex::EntryId grant[] = {commands.add_entry(std::move(*entry))};
-  constexpr auto& allowed_names = builtin::full_names_of<builtin::main_grant_allowed>;
-  constexpr auto& denied_names = builtin::full_names_of<builtin::main_grant_denied>;
-  for (std::size_t i = 0; i < allowed.size(); ++i) {
-    using Ids = std::span<const CommandIndex::EntryId>;
-    commands.add_command(name_at(allowed_names, i), grant, contains(denied, allowed[i]) ? Ids(grant) : Ids());
-  }
-  for (std::size_t i = 0; i < denied.size(); ++i) {
-    if (!contains(allowed, denied[i])) commands.add_command(name_at(denied_names, i), {}, grant);
-  }
-  commands.finish();
+  std::vector<AccessEntry> entries;
+  entries.push_back(std::move(*entry));
+  CommandIndex commands = CommandIndex::over(MainGrantTables::tables(), std::move(entries));
 
   // Scope values of rules that name no command belong to their plugin as a
   // whole.

@@ -1,7 +1,6 @@
 #include "commands/access/command_index.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace corvanel::commands {
 
@@ -49,8 +48,16 @@ void CommandIndex::add_command(std::string_view name, std::span<const EntryId> a
   commands_.push_back(command);
 }
 
+CommandIndex CommandIndex::over(Tables tables, std::vector<AccessEntry> entries) {
+  CommandIndex index;
+  index.fixed_ = tables;
+  index.entries_ = std::move(entries);
+  return index;
+}
+
 void CommandIndex::finish() {
-  const auto by_name = [this](const Command& a, const Command& b) { return name_of(a) < name_of(b); };
+  const Tables t = tables();
+  const auto by_name = [&t](const Command& a, const Command& b) { return name_of(t, a) < name_of(t, b); };
   // Tables made from constant data come in name order already.
   if (!std::is_sorted(commands_.begin(), commands_.end(), by_name)) {
     std::sort(commands_.begin(), commands_.end(), by_name);
@@ -60,19 +67,19 @@ void CommandIndex::finish() {
   while (size < 2 * commands_.size()) size *= 2;
   slots_.assign(size, no_command);
   for (std::uint32_t i = 0; i < commands_.size(); ++i) {
-    std::size_t slot = std::hash<std::string_view>{}(name_of(commands_[i])) & (size - 1);
+    std::size_t slot = hash(name_of(t, commands_[i])) & (size - 1);
     while (slots_[slot] != no_command) slot = (slot + 1) & (size - 1);
     slots_[slot] = i;
   }
 }
 
 const CommandIndex::Command* CommandIndex::find(std::string_view name) const {
-  if (slots_.empty()) return nullptr;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = std::hash<std::string_view>{}(name) & mask; slots_[slot] != no_command;
-       slot = (slot + 1) & mask) {
-    const Command& command = commands_[slots_[slot]];
-    if (name_of(command) == name) return &command;
+  const Tables t = tables();
+  if (t.slots.empty()) return nullptr;
+  const std::size_t mask = t.slots.size() - 1;
+  for (std::size_t slot = hash(name) & mask; t.slots[slot] != no_command; slot = (slot + 1) & mask) {
+    const Command& command = t.commands[t.slots[slot]];
+    if (name_of(t, command) == name) return &command;
   }
   return nullptr;
 }

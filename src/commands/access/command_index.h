@@ -8,7 +8,10 @@
 // only read, so it needs no lock.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +25,63 @@ namespace corvanel::commands {
 class CommandIndex {
  public:
   using EntryId = std::uint32_t;
+  struct Range {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+  };
+  struct Command {
+    std::uint32_t name_at = 0;
+    std::uint32_t name_size = 0;
+    Range allowed;         // as given
+    Range denied;          // as given
+    Range local_allowed;   // the allowing entries a local page can meet
+    Range remote_allowed;  // those a remote page can meet, if its URL matches
+    Range remote_denied;   // denials that apply to a remote page whose URL matches
+    bool denied_locally = false;
+  };
+  // Open addressing with linear probing: indices into the commands,
+  // no_command in an empty slot; a power of two at least twice the commands
+  // in size.
+  static constexpr std::uint32_t no_command = 0xFFFFFFFFu;
+  // What a lookup reads: owned by an index built at run time, or made by the
+  // compiler for a list known when the program is built.
+  struct Tables {
+    std::string_view names;
+    std::span<const EntryId> refs;
+    std::span<const Command> commands;  // by name
+    std::span<const std::uint32_t> slots;
+  };
+
+  // A name's hash, the same at compile and run time: eight bytes at a time,
+  // the high half folded into the low bits that pick a slot.
+  static constexpr std::uint64_t hash(std::string_view name) {
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t value = name.size();
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+      std::uint64_t chunk = 0;
+      if (std::is_constant_evaluated()) {
+        for (std::size_t i = 0; i < 8; ++i) chunk |= std::uint64_t(static_cast<unsigned char>(name[at + i])) << (8 * i);
+      } else {
+        // The same value as the loop on a little-endian machine.
+        static_assert(std::endian::native == std::endian::little);
+        std::memcpy(&chunk, name.data() + at, 8);
+      }
+      value = (value ^ chunk) * multiplier;
+    }
+    if (at < name.size()) {
+      std::uint64_t chunk = 0;
+      for (std::size_t i = 0; at + i < name.size(); ++i) {
+        chunk |= std::uint64_t(static_cast<unsigned char>(name[at + i])) << (8 * i);
+      }
+      value = (value ^ chunk) * multiplier;
+    }
+    return value ^ (value >> 32);
+  }
+
+  // An index over tables the compiler made (they outlive every index), with
+  // the entries their references name.
+  static CommandIndex over(Tables tables, std::vector<AccessEntry> entries);
 
   void reserve(std::size_t commands, std::size_t name_bytes);
   EntryId add_entry(AccessEntry entry);
@@ -45,37 +105,25 @@ class CommandIndex {
   void for_each_command(Visit visit) const;
 
  private:
-  struct Range {
-    std::uint32_t begin = 0;
-    std::uint32_t end = 0;
-  };
-  struct Command {
-    std::uint32_t name_at = 0;
-    std::uint32_t name_size = 0;
-    Range allowed;         // as given
-    Range denied;          // as given
-    Range local_allowed;   // the allowing entries a local page can meet
-    Range remote_allowed;  // those a remote page can meet, if its URL matches
-    Range remote_denied;   // denials that apply to a remote page whose URL matches
-    bool denied_locally = false;
-  };
-
-  std::string_view name_of(const Command& command) const {
-    return std::string_view(names_.data() + command.name_at, command.name_size);
+  Tables tables() const {
+    if (fixed_) return *fixed_;
+    return {names_, refs_, commands_, slots_};
+  }
+  static std::string_view name_of(const Tables& tables, const Command& command) {
+    return tables.names.substr(command.name_at, command.name_size);
+  }
+  static std::span<const EntryId> refs(const Tables& tables, Range range) {
+    return tables.refs.subspan(range.begin, range.end - range.begin);
   }
   const Command* find(std::string_view name) const;
   Range add_refs(std::span<const EntryId> ids);
-  std::span<const EntryId> refs(Range range) const {
-    return std::span<const EntryId>(refs_).subspan(range.begin, range.end - range.begin);
-  }
 
   std::vector<AccessEntry> entries_;
+  std::optional<Tables> fixed_;
+  // Built at run time (when fixed_ is empty):
   std::string names_;
   std::vector<EntryId> refs_;
   std::vector<Command> commands_;  // by name, once finished
-  // Open addressing with linear probing: indices into commands_, no_command
-  // in an empty slot; a power of two at least twice the commands in size.
-  static constexpr std::uint32_t no_command = 0xFFFFFFFFu;
   std::vector<std::uint32_t> slots_;
 };
 
@@ -84,15 +132,16 @@ bool CommandIndex::for_each_granting(std::string_view command, std::string_view 
                                      std::string_view webview_label, const CallOrigin& origin, Keep keep) const {
   const Command* found = find(command);
   if (found == nullptr) return false;
+  const Tables t = tables();
   if (origin.is_local()) {
     if (found->denied_locally) return false;
   } else {
-    for (EntryId id : refs(found->remote_denied)) {
+    for (EntryId id : refs(t, found->remote_denied)) {
       if (entries_[id].context.matches(origin)) return false;
     }
   }
   bool granted = false;
-  for (EntryId id : refs(origin.is_local() ? found->local_allowed : found->remote_allowed)) {
+  for (EntryId id : refs(t, origin.is_local() ? found->local_allowed : found->remote_allowed)) {
     const AccessEntry& entry = entries_[id];
     if (!entry.context.matches(origin) || !entry.covers(window_label, webview_label)) continue;
     granted = true;
@@ -103,12 +152,13 @@ bool CommandIndex::for_each_granting(std::string_view command, std::string_view 
 
 template <typename Visit>
 void CommandIndex::for_each_command(Visit visit) const {
-  for (const Command& command : commands_) {
+  const Tables t = tables();
+  for (const Command& command : t.commands) {
     std::vector<const AccessEntry*> allowed;
     std::vector<const AccessEntry*> denied;
-    for (EntryId id : refs(command.allowed)) allowed.push_back(&entries_[id]);
-    for (EntryId id : refs(command.denied)) denied.push_back(&entries_[id]);
-    visit(name_of(command), allowed, denied);
+    for (EntryId id : refs(t, command.allowed)) allowed.push_back(&entries_[id]);
+    for (EntryId id : refs(t, command.denied)) denied.push_back(&entries_[id]);
+    visit(name_of(t, command), allowed, denied);
   }
 }
 
