@@ -79,6 +79,11 @@ TEST(BuiltinAccessList, DerivedTableIsExactlyTheGrantedCommands) {
   }
   EXPECT_EQ(derived.size(), 87u);
   EXPECT_EQ(derived, expected_allowed_commands());
+  // The lookup table was laid out by the compiler: every name must be found
+  // through it at run time, not only listed.
+  for (const std::string& name : derived) {
+    EXPECT_TRUE(decide_access(list, name, "main", "main", local_page, default_local_origins()).ok()) << name;
+  }
   EXPECT_TRUE(list.denied_commands().empty());
   EXPECT_TRUE(list.command_scopes().empty());
 }
