@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/json_writer.h"
 #include "window/engine/base64.h"
 #include "window/engine/devtools_connection.h"
 #include "window/engine/devtools_pipe.h"
@@ -120,13 +121,20 @@ TEST(DevToolsConnection, RoutesRepliesAndEventsAndDropsMalformedMessages) {
     replies.push_back(reply.ok() ? "ok" : "error " + reply.error);
   });
 
+  // Params written straight into the message, with a guess too small for
+  // them and a text that needs escapes.
+  connection.send_writing("S", "A.three", 1, [](json::Writer& params) {
+    params.begin_object().key("expression").value("say(\"hi\")\n").end_object();
+  });
+
   // What went out: NUL-terminated commands with ids and sessions.
-  char sent[256] = {};
+  char sent[512] = {};
   auto n = ::read(fds[0], sent, sizeof sent);
+  using namespace std::string_literals;
   EXPECT_EQ(std::string(sent, static_cast<std::size_t>(n)),
-            std::string("{\"id\":1,\"method\":\"A.one\",\"params\":{}}\0"
-                        "{\"id\":2,\"method\":\"A.two\",\"sessionId\":\"S\",\"params\":{}}\0",
-                        92));
+            "{\"id\":1,\"method\":\"A.one\",\"params\":{}}\0"s
+            "{\"id\":2,\"method\":\"A.two\",\"sessionId\":\"S\",\"params\":{}}\0"s
+            R"({"id":3,"method":"A.three","sessionId":"S","params":{"expression":"say(\"hi\")\n"}})"s + '\0');
 
   auto feed = [&](std::string text) {
     std::size_t size = text.size();
@@ -151,7 +159,7 @@ TEST(DevToolsConnection, RoutesRepliesAndEventsAndDropsMalformedMessages) {
   // Once the engine has gone, commands fail at once instead of waiting.
   connection.close();
   std::string late;
-  connection.send("", "A.three", "{}", [&](const Reply& reply) { late = reply.error; });
+  connection.send("", "A.four", "{}", [&](const Reply& reply) { late = reply.error; });
   EXPECT_FALSE(late.empty());
   ::close(fds[0]);
 }
