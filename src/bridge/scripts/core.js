@@ -4,11 +4,14 @@
 
   // Random ids, drawn again while the id's slot is taken: with thousands of
   // calls in flight two would otherwise share a slot, and one call would
-  // get the other's answer or none.
+  // get the other's answer or none. One array, private to this script, is
+  // filled for every draw: making a new one each time costs a call about as
+  // much as the draw itself.
+  const idDraw = new Uint32Array(1);
   function uid() {
     let identifier;
     do {
-      identifier = window.crypto.getRandomValues(new Uint32Array(1))[0];
+      identifier = window.crypto.getRandomValues(idDraw)[0];
     } while (Reflect.getOwnPropertyDescriptor(window, '_' + identifier) !== undefined);
     return identifier;
   }

@@ -47,8 +47,8 @@ struct BuiltinCommandTables {
   static constexpr auto& allowed_names = builtin::full_names_of<allowed_list>;
   static constexpr auto& denied_names = builtin::full_names_of<denied_list>;
 
-  static constexpr bool in(const auto& refs, const builtin::CommandRef& ref) {
-    for (const auto& other : refs) {
+  static constexpr bool in(const auto& list, const builtin::CommandRef& ref) {
+    for (const auto& other : list) {
       if (other == ref) return true;
     }
     return false;
