@@ -53,7 +53,7 @@ struct KnownHeaders {
     };
     for (const auto& [name, value] : headers.entries()) {
       for (const auto& [known, slot] : slots) {
-        if (!*slot && name.size() == known.size() && http::names_equal(name, known)) {
+        if (!*slot && http::names_equal(name, known)) {
           *slot = std::string_view(value);
           break;
         }

@@ -103,19 +103,9 @@ struct BuiltinCommandTables {
     }
     return out;
   }();
-  static constexpr std::size_t slot_count = [] {
-    std::size_t size = 2;
-    while (size < 2 * count) size *= 2;
-    return size;
-  }();
-  static constexpr std::array<std::uint32_t, slot_count> slots = [] {
-    std::array<std::uint32_t, slot_count> out{};
-    for (auto& slot : out) slot = CommandIndex::no_command;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      std::size_t slot = CommandIndex::hash(items[i].name) & (slot_count - 1);
-      while (out[slot] != CommandIndex::no_command) slot = (slot + 1) & (slot_count - 1);
-      out[slot] = i;
-    }
+  static constexpr std::array<std::uint32_t, CommandIndex::slot_count_for(count)> slots = [] {
+    std::array<std::uint32_t, CommandIndex::slot_count_for(count)> out{};
+    CommandIndex::fill_slots(out, static_cast<std::uint32_t>(count), [](std::uint32_t i) { return items[i].name; });
     return out;
   }();
 

@@ -4,13 +4,6 @@
 
 namespace corvanel::commands {
 
-void CommandIndex::reserve(std::size_t commands, std::size_t name_bytes) {
-  commands_.reserve(commands);
-  names_.reserve(name_bytes);
-  // Most commands have one allowing entry, of one class.
-  refs_.reserve(2 * commands);
-}
-
 CommandIndex::EntryId CommandIndex::add_entry(AccessEntry entry) {
   entries_.push_back(std::move(entry));
   return static_cast<EntryId>(entries_.size() - 1);
@@ -63,14 +56,9 @@ void CommandIndex::finish() {
     std::sort(commands_.begin(), commands_.end(), by_name);
   }
 
-  std::size_t size = 2;
-  while (size < 2 * commands_.size()) size *= 2;
-  slots_.assign(size, no_command);
-  for (std::uint32_t i = 0; i < commands_.size(); ++i) {
-    std::size_t slot = hash(name_of(t, commands_[i])) & (size - 1);
-    while (slots_[slot] != no_command) slot = (slot + 1) & (size - 1);
-    slots_[slot] = i;
-  }
+  slots_.resize(slot_count_for(commands_.size()));
+  fill_slots(slots_, static_cast<std::uint32_t>(commands_.size()),
+             [&](std::uint32_t i) { return name_of(t, commands_[i]); });
 }
 
 const CommandIndex::Command* CommandIndex::find(std::string_view name) const {

@@ -80,11 +80,29 @@ class CommandIndex {
     return value ^ (value >> 32);
   }
 
+  // The slot table's size for a number of commands, and the table itself
+  // filled from the commands' names (name_of(i) for command i): one layout
+  // for tables made at run time and by the compiler, the one find() reads.
+  static constexpr std::size_t slot_count_for(std::size_t commands) {
+    std::size_t size = 2;
+    while (size < 2 * commands) size *= 2;
+    return size;
+  }
+  template <typename NameOf>
+  static constexpr void fill_slots(std::span<std::uint32_t> slots, std::uint32_t commands, NameOf name_of) {
+    const std::size_t mask = slots.size() - 1;
+    for (auto& slot : slots) slot = no_command;
+    for (std::uint32_t i = 0; i < commands; ++i) {
+      std::size_t slot = hash(name_of(i)) & mask;
+      while (slots[slot] != no_command) slot = (slot + 1) & mask;
+      slots[slot] = i;
+    }
+  }
+
   // An index over tables the compiler made (they outlive every index), with
   // the entries their references name.
   static CommandIndex over(Tables tables, std::vector<AccessEntry> entries);
 
-  void reserve(std::size_t commands, std::size_t name_bytes);
   EntryId add_entry(AccessEntry entry);
   // The entries (ids from add_entry) that allow and that deny `name`, each in
   // the order it is consulted. Each name is added once.

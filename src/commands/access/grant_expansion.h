@@ -6,8 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <span>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 
 #include "commands/access/builtin_manifests.h"
 
