@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -61,9 +62,18 @@ inline Paired summarise(std::vector<double> host, std::vector<double> bare) {
   return out;
 }
 
+// A fixed count of calls a round from the environment's BENCH_CALLS, for
+// counting instructions under callgrind: a round that fills a span of time
+// makes few calls there, and the first call's one-time work swamps them.
+inline std::size_t fixed_calls() {
+  const char* text = std::getenv("BENCH_CALLS");
+  return text == nullptr ? 0 : std::strtoul(text, nullptr, 10);
+}
+
 // Calls that fill about `round_ns` of processor time.
 template <typename Body>
 std::size_t calibrate(Body& body, double round_ns) {
+  if (const std::size_t fixed = fixed_calls(); fixed > 0) return fixed;
   std::size_t calls = 1;
   while (true) {
     const double start = thread_cpu_ns();

@@ -47,10 +47,10 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
   options.web_message_handler = [&site, &dispatcher, label](const std::string& source_url, std::string message,
                                                              window::MessageReply reply) {
     const auto document = site.documents.current(label);
-    const bridge::ScriptRunner run = [&site, label, document, reply = std::move(reply)](std::string script) {
+    bridge::ScriptRunner run = [&site, label, document, reply = std::move(reply)](std::string script) {
       site.run_in_document(label, document, std::move(script), reply);
     };
-    bridge::handle_web_message(dispatcher, site.find_webview, label, source_url, message, run, site.queue,
+    bridge::handle_web_message(dispatcher, site.find_webview, label, source_url, message, std::move(run), site.queue,
                                site.documents.current_document_check(label));
   };
   // A new document starts with an empty listener table and nothing waiting

@@ -29,7 +29,7 @@ std::string command_not_found_text(std::string_view command) {
   return "Command " + std::string(command) + " not found";
 }
 
-void Dispatcher::dispatch(Invoke invoke) const {
+void Dispatcher::dispatch(Invoke&& invoke) const {
   if (!keys_equal(invoke.request.invoke_key, invoke_key_)) {
     std::fwrite(invoke_key_mismatch_line.data(), 1, invoke_key_mismatch_line.size(), stderr);
     return;
@@ -37,8 +37,9 @@ void Dispatcher::dispatch(Invoke invoke) const {
 
   const std::string& command = invoke.request.command;
   if (access_ && command != fetch_channel_data_command) {
+    static const Url no_url;
     Result<void> allowed = access_(command, invoke.webview.window_label, invoke.webview.webview_label,
-                                   invoke.request.url);
+                                   invoke.request.url ? *invoke.request.url : no_url);
     if (!allowed) {
       invoke.responder.reject(json::Value(std::move(allowed).error().message));
       return;

@@ -44,7 +44,7 @@ class Dispatcher {
 
   // Answers through the invoke's responder, now or later; a request with the
   // wrong invoke key is dropped unanswered. On the loop thread.
-  void dispatch(Invoke invoke) const;
+  void dispatch(Invoke&& invoke) const;
 
  private:
   std::string invoke_key_;

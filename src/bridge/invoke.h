@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +24,9 @@ struct InvokeRequest {
   std::string command;
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
-  Url url;  // the calling document's origin (scheme) or address (web message)
+  // The calling document's origin (scheme) or address (web message); set
+  // by the transport that read the request.
+  std::shared_ptr<const Url> url;
   InvokeBody body = json::Value(json::Object{});
   http::HeaderMap headers;
   std::string invoke_key;
@@ -53,15 +56,17 @@ struct InvokeResponse {
 // unanswered sends nothing: the page's promise stays pending.
 class InvokeResponder {
  public:
-  using Deliver = std::function<void(InvokeResponse)>;
-
   InvokeResponder() = default;
-  explicit InvokeResponder(Deliver deliver) : state_(std::make_shared<State>(std::move(deliver))) {}
+  // The delivery and the used flag share one allocation: every call makes a
+  // responder.
+  template <typename Deliver>
+    requires std::invocable<Deliver&, InvokeResponse>
+  explicit InvokeResponder(Deliver deliver)
+      : state_(std::make_shared<StateWith<Deliver>>(std::move(deliver))) {}
 
   void respond(InvokeResponse response) {
     if (!state_ || state_->used.exchange(true)) return;
-    Deliver deliver = std::move(state_->deliver);
-    if (deliver) deliver(std::move(response));
+    state_->deliver(std::move(response));
   }
   void resolve_json(std::string json_text) { respond(InvokeResponse::ok(JsonText{std::move(json_text)})); }
   // For text that json::write or json::quote made.
@@ -75,9 +80,19 @@ class InvokeResponder {
 
  private:
   struct State {
-    explicit State(Deliver d) : deliver(std::move(d)) {}
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    virtual ~State() = default;
+    // Called once, by the respond() that set `used`.
+    virtual void deliver(InvokeResponse response) = 0;
     std::atomic<bool> used{false};
-    Deliver deliver;
+  };
+  template <typename Deliver>
+  struct StateWith final : State {
+    explicit StateWith(Deliver d) : deliver_once(std::move(d)) {}
+    void deliver(InvokeResponse response) override { deliver_once(std::move(response)); }
+    Deliver deliver_once;
   };
   std::shared_ptr<State> state_;
 };

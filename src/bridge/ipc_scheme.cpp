@@ -87,9 +87,13 @@ std::string command_of(std::string_view path) {
   return decode_utf8_lossy(percent_decode(path));
 }
 
-// Every answer of the scheme, whatever it is, lets the page read it.
+// Every answer of the scheme, whatever it is, lets the page read it. The
+// scheme's own responses never carry these headers, so they are added, not
+// replaced.
 void respond_with_cors(const http::Responder& respond, http::Response response) {
-  for (const auto& [name, value] : ipc_cors_headers().entries()) response.headers.set(name, value);
+  const auto& cors = ipc_cors_headers().entries();
+  response.headers.reserve(response.headers.entries().size() + cors.size());
+  for (const auto& [name, value] : cors) response.headers.append(name, value);
   respond(std::move(response));
 }
 
@@ -173,7 +177,9 @@ http::Response ipc_response(InvokeResponse response) {
   }
   http::Response http_response;
   http_response.status = 200;
-  // A new response has no headers yet, so each is appended once.
+  // A new response has no headers yet, so each is appended once; the room
+  // for the ones respond_with_cors adds is made here.
+  http_response.headers.reserve(2 + ipc_cors_headers().entries().size());
   if (!response.success) {
     http_response.headers.append("Content-Type", std::string(json_type));
     http_response.headers.append(std::string(response_header), "error");

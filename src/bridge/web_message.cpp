@@ -5,6 +5,7 @@
 #include "bridge/names.h"
 #include "bridge/text_checks.h"
 #include "common/json.h"
+#include "common/json_reader.h"
 #include "common/url_memo.h"
 
 namespace corvanel::bridge {
@@ -16,9 +17,9 @@ Error invalid_type(std::string_view name, std::string_view expected) {
   return make_error("invalid type for `" + std::string(name) + "`: expected " + std::string(expected));
 }
 
-std::optional<std::uint32_t> as_u32(const json::Value& value) {
+std::optional<std::uint32_t> as_u32(const json::ValueView& value) {
   if (!value.is_number()) return std::nullopt;
-  const json::Number& number = value.as_number();
+  const json::Number number = value.as_number();
   if (number.kind == json::Number::Kind::signed_integer && number.signed_value >= 0 &&
       number.signed_value <= 0xFFFFFFFFll) {
     return static_cast<std::uint32_t>(number.signed_value);
@@ -29,32 +30,103 @@ std::optional<std::uint32_t> as_u32(const json::Value& value) {
   return std::nullopt;
 }
 
-Result<void> read_options(json::Value& options, WebMessage& message) {
+Result<void> read_headers(const json::ValueView& headers, InvokeRequest& request) {
+  if (headers.is_null()) return {};
+  if (!headers.is_object()) return invalid_type("options.headers", "an object");
+  return headers.for_each_member([&](std::string_view name, const json::ValueView& value) -> Result<void> {
+    if (!value.is_string()) return invalid_type("options.headers", "string values");
+    const std::string_view text = value.as_string();
+    if (!is_header_name(name) || !is_header_value(text)) return make_error(invalid_header_text(name, text));
+    request.headers.append(std::string(name), std::string(text));
+    return {};
+  });
+}
+
+Result<void> read_options(const json::ValueView& options, InvokeRequest& request, bool& custom_protocol_ipc_blocked) {
   if (options.is_null()) return {};
   if (!options.is_object()) return invalid_type("options", "an object");
   bool seen_headers = false;
   bool seen_blocked = false;
-  for (auto& [name, value] : options.as_object()) {
+  return options.for_each_member([&](std::string_view name, const json::ValueView& value) -> Result<void> {
     if (name == "headers") {
       if (seen_headers) return duplicate_field("headers");
       seen_headers = true;
-      if (value.is_null()) continue;
-      if (!value.is_object()) return invalid_type("options.headers", "an object");
-      for (auto& [header, header_value] : value.as_object()) {
-        if (!header_value.is_string()) return invalid_type("options.headers", "string values");
-        const std::string& text = header_value.as_string();
-        if (!is_header_name(header) || !is_header_value(text)) return make_error(invalid_header_text(header, text));
-        message.request.headers.append(header, text);
-      }
-    } else if (name == "customProtocolIpcBlocked") {
+      return read_headers(value, request);
+    }
+    if (name == "customProtocolIpcBlocked") {
       if (seen_blocked) return duplicate_field("customProtocolIpcBlocked");
       seen_blocked = true;
-      if (value.is_null()) continue;
+      if (value.is_null()) return {};
       if (!value.is_bool()) return invalid_type("customProtocolIpcBlocked", "a boolean");
-      message.custom_protocol_ipc_blocked = value.as_bool();
+      custom_protocol_ipc_blocked = value.as_bool();
     }
+    return {};
+  });
+}
+
+// The message's own members, each at most once.
+struct MessageFields {
+  std::optional<json::ValueView> cmd;
+  std::optional<json::ValueView> callback;
+  std::optional<json::ValueView> error;
+  std::optional<json::ValueView> payload;
+  std::optional<json::ValueView> options;
+  std::optional<json::ValueView> key;
+
+  Result<void> take(std::string_view name, const json::ValueView& value) {
+    std::optional<json::ValueView>* slot = nullptr;
+    if (name == "cmd") slot = &cmd;
+    else if (name == "callback") slot = &callback;
+    else if (name == "error") slot = &error;
+    else if (name == "payload") slot = &payload;
+    else if (name == "options") slot = &options;
+    else if (name == "__BRIDGE_INVOKE_KEY__") slot = &key;
+    if (slot == nullptr) return {};
+    if (slot->has_value()) return duplicate_field(name);
+    *slot = value;
+    return {};
   }
+};
+
+// Read in place: only the payload becomes a value tree of its own.
+Result<void> read_message(const json::ValueView& root, InvokeRequest& request, bool& custom_protocol_ipc_blocked) {
+  if (!root.is_object()) return make_error("invalid message: expected an object");
+  MessageFields fields;
+  auto taken = root.for_each_member(
+      [&](std::string_view name, const json::ValueView& value) { return fields.take(name, value); });
+  if (!taken) return taken;
+
+  if (!fields.cmd) return missing_field("cmd");
+  if (!fields.cmd->is_string()) return invalid_type("cmd", "a string");
+  request.command = fields.cmd->as_string();
+
+  if (!fields.callback) return missing_field("callback");
+  const auto callback_id = as_u32(*fields.callback);
+  if (!callback_id) return invalid_type("callback", "an unsigned 32-bit number");
+  request.callback = *callback_id;
+
+  if (!fields.error) return missing_field("error");
+  const auto error_id = as_u32(*fields.error);
+  if (!error_id) return invalid_type("error", "an unsigned 32-bit number");
+  request.error = *error_id;
+
+  if (!fields.payload) return missing_field("payload");
+
+  if (fields.options) {
+    if (auto read = read_options(*fields.options, request, custom_protocol_ipc_blocked); !read) return read;
+  }
+
+  if (!fields.key) return missing_field("__BRIDGE_INVOKE_KEY__");
+  if (!fields.key->is_string()) return invalid_type("__BRIDGE_INVOKE_KEY__", "a string");
+  request.invoke_key = fields.key->as_string();
+
+  request.body = fields.payload->to_value();
   return {};
+}
+
+Result<void> read_web_message(std::string_view text, InvokeRequest& request, bool& custom_protocol_ipc_blocked) {
+  return json::read(text,
+                    [&](const json::ValueView& root) { return read_message(root, request, custom_protocol_ipc_blocked); });
 }
 
 void run_callback(const ScriptRunner& run, std::uint32_t id, std::string_view json_text) {
@@ -77,63 +149,9 @@ std::string invalid_header_text(std::string_view name, std::string_view value) {
 }
 
 Result<WebMessage> parse_web_message(std::string_view text) {
-  auto parsed = json::parse(text);
-  if (!parsed) return std::move(parsed).error();
-  json::Value root = std::move(parsed).value();
-  if (!root.is_object()) return make_error("invalid message: expected an object");
-
   WebMessage message;
-  const json::Value* cmd = nullptr;
-  const json::Value* callback = nullptr;
-  const json::Value* error = nullptr;
-  json::Value* payload = nullptr;
-  json::Value* options = nullptr;
-  const json::Value* key = nullptr;
-  for (auto& member : root.as_object()) {
-    // References rather than a structured binding: clang 14 cannot capture
-    // one in the lambda below.
-    const auto& name = member.first;
-    auto& value = member.second;
-    auto take = [&](auto*& slot) -> Result<void> {
-      if (slot != nullptr) return duplicate_field(name);
-      slot = &value;
-      return {};
-    };
-    Result<void> taken;
-    if (name == "cmd") taken = take(cmd);
-    else if (name == "callback") taken = take(callback);
-    else if (name == "error") taken = take(error);
-    else if (name == "payload") taken = take(payload);
-    else if (name == "options") taken = take(options);
-    else if (name == "__BRIDGE_INVOKE_KEY__") taken = take(key);
-    if (!taken) return std::move(taken).error();
-  }
-
-  if (cmd == nullptr) return missing_field("cmd");
-  if (!cmd->is_string()) return invalid_type("cmd", "a string");
-  message.request.command = cmd->as_string();
-
-  if (callback == nullptr) return missing_field("callback");
-  const auto callback_id = as_u32(*callback);
-  if (!callback_id) return invalid_type("callback", "an unsigned 32-bit number");
-  message.request.callback = *callback_id;
-
-  if (error == nullptr) return missing_field("error");
-  const auto error_id = as_u32(*error);
-  if (!error_id) return invalid_type("error", "an unsigned 32-bit number");
-  message.request.error = *error_id;
-
-  if (payload == nullptr) return missing_field("payload");
-
-  if (options != nullptr) {
-    if (auto read = read_options(*options, message); !read) return std::move(read).error();
-  }
-
-  if (key == nullptr) return missing_field("__BRIDGE_INVOKE_KEY__");
-  if (!key->is_string()) return invalid_type("__BRIDGE_INVOKE_KEY__", "a string");
-  message.request.invoke_key = key->as_string();
-
-  message.request.body = std::move(*payload);
+  auto read = read_web_message(text, message.request, message.custom_protocol_ipc_blocked);
+  if (!read) return std::move(read).error();
   return message;
 }
 
@@ -172,23 +190,24 @@ InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run
 }
 
 void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,
-                        const std::string& source_url, std::string_view message, const ScriptRunner& run,
+                        const std::string& source_url, std::string_view message, ScriptRunner run,
                         ChannelDataQueue& queue, DocumentCheck still_current) {
-  const std::optional<WebViewRef> webview = lookup ? lookup(webview_label) : std::nullopt;
+  std::optional<WebViewRef> webview = lookup ? lookup(webview_label) : std::nullopt;
   if (!webview) return;
-  auto parsed = parse_web_message(message);
-  if (!parsed) {
-    run("console.error(" + json::quote(parsed.error().message) + ")");
+  // Read straight into the call that is dispatched: a request is not small.
+  Invoke invoke{{}, std::move(*webview), {}};
+  bool custom_protocol_ipc_blocked = false;
+  if (auto read = read_web_message(message, invoke.request, custom_protocol_ipc_blocked); !read) {
+    run("console.error(" + json::quote(read.error().message) + ")");
     return;
   }
   auto url = parse_url_remembered(source_url);
   if (!url) return;
-  WebMessage decoded = std::move(parsed).value();
-  decoded.request.url = std::move(url).value();
-  WebMessageCall call{decoded.request.command, decoded.request.callback, decoded.request.error,
-                      decoded.custom_protocol_ipc_blocked, webview->webview_label, std::move(still_current)};
-  dispatcher.dispatch(Invoke{std::move(decoded.request), *webview,
-                             make_web_message_responder(std::move(call), run, queue)});
+  invoke.request.url = std::move(url).value();
+  WebMessageCall call{invoke.request.command, invoke.request.callback, invoke.request.error,
+                      custom_protocol_ipc_blocked, invoke.webview.webview_label, std::move(still_current)};
+  invoke.responder = make_web_message_responder(std::move(call), std::move(run), queue);
+  dispatcher.dispatch(std::move(invoke));
 }
 
 }  // namespace corvanel::bridge

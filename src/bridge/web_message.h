@@ -52,7 +52,7 @@ InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run
 // given, tells whether the sending document is still shown when the answer
 // comes.
 void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,
-                        const std::string& source_url, std::string_view message, const ScriptRunner& run,
+                        const std::string& source_url, std::string_view message, ScriptRunner run,
                         ChannelDataQueue& queue, DocumentCheck still_current = {});
 
 }  // namespace corvanel::bridge

@@ -6,9 +6,13 @@
 namespace corvanel::commands {
 
 std::string greet(std::string_view name) {
-  std::string greeting = "Hello, ";
+  constexpr std::string_view hello = "Hello, ";
+  constexpr std::string_view greeted_from = "! You've been greeted from ";
+  std::string greeting;
+  greeting.reserve(hello.size() + name.size() + greeted_from.size() + GreetingOrigin.size() + 1);
+  greeting += hello;
   greeting += name;
-  greeting += "! You've been greeted from ";
+  greeting += greeted_from;
   greeting += GreetingOrigin;
   greeting += "!";
   return greeting;

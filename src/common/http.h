@@ -23,6 +23,9 @@ class HeaderMap {
   // when there was none).
   void set(std::string_view name, std::string value);
   std::optional<std::string_view> get(std::string_view name) const;
+  // Room for that many headers in all, so that building a response's
+  // headers one by one allocates once.
+  void reserve(std::size_t count) { entries_.reserve(count); }
   bool contains(std::string_view name) const { return get(name).has_value(); }
   const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
   bool empty() const { return entries_.empty(); }

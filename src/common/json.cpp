@@ -1,9 +1,8 @@
 #include "common/json.h"
 
-#include <simdjson.h>
-
 #include "common/double_text.h"
 #include "common/hex.h"
+#include "common/json_document.h"
 #include "common/unicode.h"
 
 #include <algorithm>
@@ -15,118 +14,6 @@
 
 namespace corvanel::json {
 namespace {
-
-Value convert(simdjson::dom::element element) {
-  using simdjson::dom::element_type;
-  switch (element.type()) {
-    case element_type::NULL_VALUE: return Value(nullptr);
-    case element_type::BOOL: return Value(bool(element.get_bool().value_unsafe()));
-    case element_type::INT64: return Value(Number::of(element.get_int64().value_unsafe()));
-    case element_type::UINT64: return Value(Number::of_unsigned(element.get_uint64().value_unsafe()));
-    case element_type::DOUBLE: return Value(Number::of_double(element.get_double().value_unsafe()));
-    case element_type::STRING: return Value(std::string(element.get_string().value_unsafe()));
-    case element_type::ARRAY: {
-      // Bound to a local first: ranging over value_unsafe() of the temporary
-      // result would read a destroyed object.
-      simdjson::dom::array items = element.get_array().value_unsafe();
-      Array array;
-      // The count is stored with the parsed container: no second pass.
-      array.reserve(items.size());
-      for (auto item : items) array.push_back(convert(item));
-      return Value(std::move(array));
-    }
-    case element_type::OBJECT: {
-      simdjson::dom::object fields = element.get_object().value_unsafe();
-      Object object;
-      object.reserve(fields.size());
-      for (auto field : fields) {
-        object.emplace_back(std::string(field.key), convert(field.value));
-      }
-      return Value(std::move(object));
-    }
-  }
-  return Value(nullptr);
-}
-
-simdjson::dom::parser& thread_parser() {
-  thread_local simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
-  return parser;
-}
-
-// A parser's buffers grow to the largest text it has read and stay that
-// size (about twice the text), so large texts get a parser of their own that
-// goes with them.
-constexpr std::size_t reused_parser_limit = 1024 * 1024;
-
-bool fits_64_bits(std::string_view integer) {
-  const char* end = integer.data() + integer.size();
-  if (integer.front() == '-') {
-    std::int64_t value = 0;
-    return std::from_chars(integer.data(), end, value).ec == std::errc{};
-  }
-  std::uint64_t value = 0;
-  return std::from_chars(integer.data(), end, value).ec == std::errc{};
-}
-
-// The parser refuses an integer beyond 64 bits, which to a page is an
-// ordinary number: such integers are given an exponent so that they read as
-// doubles. Everything else, strings above all, is copied unchanged; what is
-// not JSON stays not JSON for the second parse to refuse.
-std::string with_big_integers_as_doubles(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '"') {
-      const std::size_t start = i++;
-      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
-      i = std::min(i + 1, text.size());
-      out.append(text.substr(start, i - start));
-      continue;
-    }
-    if (c != '-' && (c < '0' || c > '9')) {
-      out += c;
-      ++i;
-      continue;
-    }
-    const std::size_t start = i++;
-    bool integer = true;
-    while (i < text.size()) {
-      const char d = text[i];
-      if (d == '.' || d == 'e' || d == 'E' || d == '+' || d == '-') {
-        integer = false;
-      } else if (d < '0' || d > '9') {
-        break;
-      }
-      ++i;
-    }
-    const std::string_view number = text.substr(start, i - start);
-    out.append(number);
-    if (integer && number != "-" && !fits_64_bits(number)) out += "e0";
-  }
-  return out;
-}
-
-Result<Value> parse_with(simdjson::dom::parser& parser, std::string_view text) {
-  // Buffers only grow: making them anew for each size would cost an
-  // allocation a call.
-  const std::size_t capacity = text.size() < 64 ? 64 : text.size();
-  if (parser.capacity() < capacity || parser.max_depth() != max_depth) {
-    if (auto error = parser.allocate(capacity, max_depth); error) return make_error(simdjson::error_message(error));
-  }
-  simdjson::dom::element root;
-  if (auto error = parser.parse(text.data(), text.size(), true).get(root); error) {
-    // The parser names a too-big integer only as a number it could not read.
-    if (error != simdjson::NUMBER_ERROR) return make_error(simdjson::error_message(error));
-    const std::string widened = with_big_integers_as_doubles(text);
-    if (widened.size() == text.size()) return make_error(simdjson::error_message(error));
-    if (auto retried = parser.parse(widened.data(), widened.size(), true).get(root); retried) {
-      return make_error(simdjson::error_message(retried));
-    }
-  }
-  return convert(root);
-}
 
 void write_number(std::string& out, const Number& number) {
   char buffer[64];
@@ -160,9 +47,11 @@ const Value* Value::find(std::string_view key) const {
 }
 
 Result<Value> parse(std::string_view text) {
-  std::optional<simdjson::dom::parser> own;
-  if (text.size() > reused_parser_limit) own.emplace(simdjson::SIMDJSON_MAXSIZE_BYTES);
-  return parse_with(own ? *own : thread_parser(), text);
+  detail::ParserLease parser(text.size());
+  std::string widened;
+  auto root = detail::parse_root(parser.get(), text, widened);
+  if (!root) return std::move(root).error();
+  return detail::value_of(*root);
 }
 
 namespace {
@@ -174,6 +63,16 @@ constexpr std::array<bool, 256> plain_bytes = [] {
   return plain;
 }();
 
+// Whether any of eight bytes is a control character, a quote, a backslash
+// or not ASCII: the bytes that plain_bytes does not pass.
+constexpr bool word_needs_care(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  const auto has_zero_byte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
+  return ((below_space | has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\')) | word) & highs) != 0;
+}
+
 }  // namespace
 
 void quote_to(std::string& out, std::string_view text) {
@@ -183,6 +82,13 @@ void quote_to(std::string& out, std::string_view text) {
   while (i < text.size()) {
     // Runs of characters that stand for themselves go in at once.
     std::size_t plain = i;
+    // Eight bytes at a time while none needs care, then byte by byte.
+    while (plain + 8 <= text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + plain, sizeof word);
+      if (word_needs_care(word)) break;
+      plain += 8;
+    }
     while (plain < text.size() && plain_bytes[static_cast<unsigned char>(text[plain])]) ++plain;
     out.append(text.substr(i, plain - i));
     i = plain;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace corvanel {
@@ -9,8 +10,7 @@ namespace {
 
 struct Remembered {
   std::string text;
-  Url url;
-  bool filled = false;
+  std::shared_ptr<const Url> url;
 };
 
 // A handful of texts is enough for the pages of one program; the oldest
@@ -19,22 +19,21 @@ constexpr std::size_t remembered_count = 4;
 
 }  // namespace
 
-Result<Url> parse_url_remembered(std::string_view text) {
+Result<std::shared_ptr<const Url>> parse_url_remembered(std::string_view text) {
   thread_local std::array<Remembered, remembered_count> remembered;
   thread_local std::size_t next = 0;
   for (const Remembered& entry : remembered) {
-    if (entry.filled && entry.text == text) return entry.url;
+    if (entry.url && entry.text == text) return entry.url;
   }
   Result<Url> parsed = parse_url(text);
   // Failures are not kept: they are rare, and their texts are the page's to
   // vary.
-  if (!parsed) return parsed;
+  if (!parsed) return std::move(parsed).error();
   Remembered& slot = remembered[next];
   next = (next + 1) % remembered_count;
   slot.text.assign(text);
-  slot.url = *parsed;
-  slot.filled = true;
-  return parsed;
+  slot.url = std::make_shared<const Url>(std::move(parsed).value());
+  return slot.url;
 }
 
 }  // namespace corvanel

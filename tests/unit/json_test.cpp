@@ -28,6 +28,28 @@ TEST(JsonWrite, EscapesAsTheBridgeExpects) {
   for (const auto& c : cases) EXPECT_EQ(quote(c.input), c.expected) << c.input;
 }
 
+// Plain runs are passed over several bytes at a time: a byte that needs care
+// is found wherever it falls in one, and the bytes around it that need none
+// are kept as they are.
+TEST(JsonWrite, FindsWhatNeedsEscapingAnywhereInALongRun) {
+  struct Case {
+    std::string byte;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"\"", "\\\""},          {"\\", "\\\\"},         {std::string(1, '\0'), "\\u0000"},
+      {"\x1f", "\\u001f"},       {"\n", "\\n"},            {"\xC3\xA9", "\xC3\xA9"},
+      {"\xFF", "\xEF\xBF\xBD"}, {"\x7f", "\x7f"},          {" ", " "},
+  };
+  const std::string run = "abcdefghijklmnopqrs";
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at <= run.size(); ++at) {
+      const std::string input = run.substr(0, at) + c.byte + run.substr(at);
+      EXPECT_EQ(quote(input), "\"" + run.substr(0, at) + c.written + run.substr(at) + "\"") << at << " " << c.written;
+    }
+  }
+}
+
 // The writer's text for each form of nesting and value, read back by the
 // parser as the value meant.
 TEST(JsonWriter, PlacesCommasAndEscapesAsWriteDoes) {

@@ -18,12 +18,12 @@ TEST(UrlMemo, AnswersAsParseUrlDoes) {
   for (int i = 0; i < 6; ++i) texts.push_back("https://host" + std::to_string(i) + ".example/");
   for (int round = 0; round < 3; ++round) {
     for (const std::string& text : texts) {
-      const Result<Url> remembered = parse_url_remembered(text);
+      const Result<std::shared_ptr<const Url>> remembered = parse_url_remembered(text);
       const Result<Url> parsed = parse_url(text);
       ASSERT_EQ(remembered.ok(), parsed.ok()) << text;
       if (parsed.ok()) {
-        EXPECT_EQ(remembered->href(), parsed->href()) << text;
-        EXPECT_EQ(remembered->host, parsed->host) << text;
+        EXPECT_EQ((*remembered)->href(), parsed->href()) << text;
+        EXPECT_EQ((*remembered)->host, parsed->host) << text;
       } else {
         EXPECT_EQ(remembered.error().message, parsed.error().message) << text;
       }

@@ -1,0 +1,43 @@
+// The parser behind json::parse and json::read, shared by their two files
+// and seen by no other.
+#pragma once
+
+#include <simdjson.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/json.h"
+#include "common/result.h"
+
+namespace corvanel::json::detail {
+
+// The thread's parser, kept from text to text, or a parser of its own for a
+// large text (a parser's buffers keep the size of the largest text it read)
+// or for a parse while the thread's parser holds a document being read.
+class ParserLease {
+ public:
+  explicit ParserLease(std::size_t text_size);
+  ~ParserLease();
+  ParserLease(const ParserLease&) = delete;
+  ParserLease& operator=(const ParserLease&) = delete;
+
+  simdjson::dom::parser& get() { return own_ ? *own_ : *thread_; }
+
+ private:
+  simdjson::dom::parser* thread_ = nullptr;
+  std::optional<simdjson::dom::parser> own_;
+};
+
+// The root of text parsed by parser. An integer beyond 64 bits is read as a
+// double; widened then holds the text that was parsed, and must outlive the
+// document.
+Result<simdjson::dom::element> parse_root(simdjson::dom::parser& parser, std::string_view text,
+                                          std::string& widened);
+
+// A parsed element as a value tree.
+Value value_of(simdjson::dom::element element);
+
+}  // namespace corvanel::json::detail
