@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json_reader.h"
 #include "common/json_writer.h"
 
 #include <limits>
@@ -163,6 +164,31 @@ TEST(JsonDescribe, NamesValuesForErrorTextsAndCutsLongStringsAtACodePoint) {
   EXPECT_EQ(describe(long_value, long_text.size()), "string " + quote(long_text));
   EXPECT_EQ(describe(long_value, 63), "string \"" + std::string(62, 'a') + "\"...");
   EXPECT_EQ(describe(long_value, 64), "string \"" + std::string(62, 'a') + "\xC3\xA9\"...");
+}
+
+// A read hands out views into the parsed document: a parse made while they
+// are held, as a command handler may make, must leave them as they were.
+TEST(JsonRead, ViewsOutliveAParseMadeDuringTheRead) {
+  std::vector<std::string> seen;
+  Value list;
+  auto read = json::read(R"({"a":"first","b":[1,"two"],"a":"again"})", [&](const ValueView& root) {
+    return root.for_each_member([&](std::string_view name, const ValueView& value) -> Result<void> {
+      auto other = parse(R"({"a":"other","b":[3]})");
+      if (!other) return std::move(other).error();
+      if (name == "b") list = value.to_value();
+      else seen.emplace_back(value.as_string());
+      return {};
+    });
+  });
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(seen, (std::vector<std::string>{"first", "again"}));
+  EXPECT_EQ(list, Value(Array{Value(1), Value("two")}));
+
+  for (const std::string_view bad : {"{", "[1,]", "nul"}) {
+    auto failed = json::read(bad, [](const ValueView&) { return Result<void>{}; });
+    ASSERT_FALSE(failed) << bad;
+    EXPECT_EQ(failed.error().message, parse(bad).error().message) << bad;
+  }
 }
 
 }  // namespace

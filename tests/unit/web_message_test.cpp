@@ -28,6 +28,14 @@ TEST(WebMessage, DecodesTheMessageForm) {
   EXPECT_FALSE(plain->custom_protocol_ipc_blocked);
   EXPECT_TRUE(plain->request.headers.empty());
   EXPECT_TRUE(std::get<json::Value>(plain->request.body).is_null());
+
+  // An integer beyond 64 bits is an ordinary number to a page.
+  auto big = parse_web_message(
+      R"({"cmd":"greet","callback":1,"error":2,"payload":{"n":123456789012345678901234567890},"__BRIDGE_INVOKE_KEY__":"k"})");
+  ASSERT_TRUE(big) << big.error().message;
+  const json::Value* n = std::get<json::Value>(big->request.body).find("n");
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->as_number(), json::Number::of_double(123456789012345678901234567890.0));
 }
 
 TEST(WebMessage, RefusesMalformedMessages) {
@@ -40,17 +48,30 @@ TEST(WebMessage, RefusesMalformedMessages) {
   const std::vector<Case> cases = {
       {R"({"cmd":"a","callback":1,"error":2,"options":{"headers":{"a b":"x"}},)" + rest, "invalid header `a b` `x`"},
       {R"({"cmd":"a","callback":1,"error":2,"options":{"headers":{"a":"x\ny"}},)" + rest, "invalid header `a` `x\ny`"},
-      {R"({"cmd":"a","callback":-1,"error":2,)" + rest, ""},
-      {R"({"cmd":"a","callback":4294967296,"error":2,)" + rest, ""},
-      {R"({"cmd":"a","callback":1.5,"error":2,)" + rest, ""},
-      {R"({"cmd":"a","callback":"1","error":2,)" + rest, ""},
-      {R"({"cmd":1,"callback":1,"error":2,)" + rest, ""},
-      {R"({"callback":1,"error":2,)" + rest, ""},
-      {R"({"cmd":"a","cmd":"b","callback":1,"error":2,)" + rest, ""},
-      {R"({"cmd":"a","callback":1,"error":2,"payload":{}})", ""},
-      {R"({"cmd":"a","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k"})", ""},
-      {R"({"cmd":"a","callback":1,"error":2,"options":{"customProtocolIpcBlocked":"yes"},)" + rest, ""},
-      {R"([1,2])", ""},
+      {R"({"cmd":"a","callback":1,"error":2,"options":{"headers":{"a":1}},)" + rest,
+       "invalid type for `options.headers`: expected string values"},
+      {R"({"cmd":"a","callback":1,"error":2,"options":{"headers":[]},)" + rest,
+       "invalid type for `options.headers`: expected an object"},
+      {R"({"cmd":"a","callback":1,"error":2,"options":{"headers":null,"headers":{}},)" + rest,
+       "duplicate field `headers`"},
+      {R"({"cmd":"a","callback":1,"error":2,"options":5,)" + rest, "invalid type for `options`: expected an object"},
+      {R"({"cmd":"a","callback":-1,"error":2,)" + rest, "invalid type for `callback`: expected an unsigned 32-bit number"},
+      {R"({"cmd":"a","callback":4294967296,"error":2,)" + rest,
+       "invalid type for `callback`: expected an unsigned 32-bit number"},
+      {R"({"cmd":"a","callback":1.5,"error":2,)" + rest, "invalid type for `callback`: expected an unsigned 32-bit number"},
+      {R"({"cmd":"a","callback":1,"error":"2",)" + rest, "invalid type for `error`: expected an unsigned 32-bit number"},
+      {R"({"cmd":1,"callback":1,"error":2,)" + rest, "invalid type for `cmd`: expected a string"},
+      {R"({"callback":1,"error":2,)" + rest, "missing field `cmd`"},
+      {R"({"cmd":"a","error":2,)" + rest, "missing field `callback`"},
+      // A repeated member is refused before anything is missing.
+      {R"({"cmd":"a","cmd":"b","error":2,)" + rest, "duplicate field `cmd`"},
+      {R"({"cmd":"a","callback":1,"error":2,"payload":{}})", "missing field `__BRIDGE_INVOKE_KEY__`"},
+      {R"({"cmd":"a","callback":1,"error":2,"__BRIDGE_INVOKE_KEY__":"k"})", "missing field `payload`"},
+      {R"({"cmd":"a","callback":1,"error":2,"payload":{},"__BRIDGE_INVOKE_KEY__":1})",
+       "invalid type for `__BRIDGE_INVOKE_KEY__`: expected a string"},
+      {R"({"cmd":"a","callback":1,"error":2,"options":{"customProtocolIpcBlocked":"yes"},)" + rest,
+       "invalid type for `customProtocolIpcBlocked`: expected a boolean"},
+      {R"([1,2])", "invalid message: expected an object"},
       {R"({"cmd":)", ""},
       {std::string(3000, '[') + std::string(3000, ']'), ""},
   };
