@@ -3,9 +3,11 @@
 // the host wires it), handle, serialise. Beside each, the least that path
 // could cost: for a custom-scheme request, copying the request and answering
 // it with a constant; for a web message, copying the message and running a
-// constant callback script.
+// constant callback script. A request comes to the scheme by value, as the
+// engine layer hands it over: each call takes one made before its round.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bridge/callback_script.h"
 #include "bridge/channel.h"
@@ -47,14 +49,21 @@ int main() {
   request.body = http::to_bytes(R"({"name":"World"})");
 
   std::size_t answered = 0;
+  std::vector<http::Request> requests;
+  std::size_t next_request = 0;
+  const auto make_requests = [&](std::size_t count) {
+    requests.assign(count, request);
+    next_request = 0;
+  };
   bench::print_header();
-  const bench::Paired scheme = bench::alternate(
+  const bench::Paired scheme = bench::alternate_consuming(
+      make_requests,
       [&] {
-        bridge::handle_ipc_request(dispatcher, lookup, "main", request,
+        bridge::handle_ipc_request(dispatcher, lookup, "main", std::move(requests[next_request++]),
                                    [&](http::Response response) { answered += response.body.size(); });
       },
       [&] {
-        http::Request copy = request;
+        http::Request copy = std::move(requests[next_request++]);
         http::Response response;
         response.headers.set("Content-Type", "application/json");
         response.body = http::to_bytes("\"x\"");

@@ -108,6 +108,50 @@ Paired alternate(Host&& host, Bare&& bare, int pairs = 9, double round_ns = 40e6
   return summarise(std::move(host_ns), std::move(bare_ns));
 }
 
+// As alternate(), for paths that consume what they are given (a request
+// taken by value): before each batch of calls, untimed, prepare(count) makes
+// that many inputs, which host and bare then take one per call. Batches stay
+// small so that the inputs are made in memory the calls then reuse, as a
+// program's heap is, rather than in megabytes handed back between rounds.
+template <typename Prepare, typename Host, typename Bare>
+Paired alternate_consuming(Prepare&& prepare, Host&& host, Bare&& bare, int pairs = 9, double round_ns = 40e6) {
+  constexpr std::size_t batch = 64;
+  auto prepared_round = [&](auto& body, std::size_t calls) {
+    double elapsed = 0;
+    for (std::size_t done = 0; done < calls;) {
+      const std::size_t count = std::min(batch, calls - done);
+      prepare(count);
+      const double start = thread_cpu_ns();
+      for (std::size_t i = 0; i < count; ++i) body();
+      elapsed += thread_cpu_ns() - start;
+      done += count;
+    }
+    return elapsed / static_cast<double>(calls);
+  };
+  auto calibrate_prepared = [&](auto& body) {
+    if (const std::size_t fixed = fixed_calls(); fixed > 0) return fixed;
+    std::size_t calls = 1;
+    while (true) {
+      const double elapsed = prepared_round(body, calls) * static_cast<double>(calls);
+      if (elapsed >= round_ns / 4) {
+        return std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(calls) * round_ns / elapsed));
+      }
+      calls *= 2;
+    }
+  };
+  const std::size_t host_calls = calibrate_prepared(host);
+  const std::size_t bare_calls = calibrate_prepared(bare);
+  prepared_round(host, host_calls);
+  prepared_round(bare, bare_calls);
+  std::vector<double> host_ns;
+  std::vector<double> bare_ns;
+  for (int i = 0; i < pairs; ++i) {
+    host_ns.push_back(prepared_round(host, host_calls));
+    bare_ns.push_back(prepared_round(bare, bare_calls));
+  }
+  return summarise(std::move(host_ns), std::move(bare_ns));
+}
+
 // A time in the unit that reads best.
 inline std::string duration_text(double ns) {
   char text[32];

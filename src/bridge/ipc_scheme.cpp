@@ -109,8 +109,10 @@ const http::HeaderMap& ipc_cors_headers() {
   return headers;
 }
 
-Result<InvokeRequest> parse_ipc_request(http::Request request) {
-  InvokeRequest result;
+namespace {
+
+// Reads the request into result, taking its headers and body.
+Result<void> read_ipc_request(http::Request& request, InvokeRequest& result) {
   const std::string_view path = uri_path(request.uri);
   result.command = command_of(path.empty() ? path : path.substr(1));
   const KnownHeaders headers(request.headers);
@@ -165,6 +167,14 @@ Result<InvokeRequest> parse_ipc_request(http::Request request) {
   }
 
   result.headers = std::move(request.headers);
+  return {};
+}
+
+}  // namespace
+
+Result<InvokeRequest> parse_ipc_request(http::Request request) {
+  InvokeRequest result;
+  if (auto read = read_ipc_request(request, result); !read) return std::move(read).error();
   return result;
 }
 
@@ -214,17 +224,19 @@ void handle_ipc_request(const Dispatcher& dispatcher, const WebViewLookup& looku
     respond_with_cors(respond, text_response(405, ipc_text::method_not_allowed));
     return;
   }
-  const std::optional<WebViewRef> webview = lookup ? lookup(webview_label) : std::nullopt;
+  std::optional<WebViewRef> webview = lookup ? lookup(webview_label) : std::nullopt;
   if (!webview) {
     respond_with_cors(respond, text_response(500, ipc_text::webview_gone));
     return;
   }
-  auto parsed = parse_ipc_request(std::move(request));
-  if (!parsed) {
-    respond_with_cors(respond, text_response(500, parsed.error().message));
+  // Read straight into the call that is dispatched: a request is not small.
+  Invoke invoke{{}, std::move(*webview), {}};
+  if (auto read = read_ipc_request(request, invoke.request); !read) {
+    respond_with_cors(respond, text_response(500, read.error().message));
     return;
   }
-  dispatcher.dispatch(Invoke{std::move(parsed).value(), *webview, make_ipc_responder(std::move(respond))});
+  invoke.responder = make_ipc_responder(std::move(respond));
+  dispatcher.dispatch(std::move(invoke));
 }
 
 }  // namespace corvanel::bridge

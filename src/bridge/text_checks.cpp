@@ -1,5 +1,7 @@
 #include "bridge/text_checks.h"
 
+#include <cstring>
+
 namespace corvanel::bridge {
 namespace {
 
@@ -17,6 +19,18 @@ bool is_token_character(unsigned char c) {
 }  // namespace
 
 bool is_visible_ascii(std::string_view text) {
+  // Eight bytes at a time while each is a printable ASCII character: no
+  // byte below a space, none from DEL up.
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  while (text.size() >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data(), sizeof word);
+    const std::uint64_t below_space = (word - ones * 0x20) & ~word;
+    const std::uint64_t from_del = (word + ones) | word;
+    if (((below_space | from_del) & highs) != 0) break;
+    text.remove_prefix(8);
+  }
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (!(c == '\t' || (c >= 0x20 && c < 0x7F))) return false;

@@ -4,17 +4,37 @@
 #include "common/json.h"
 
 namespace corvanel::commands {
+namespace {
+
+constexpr std::string_view hello = "Hello, ";
+constexpr std::string_view greeted_from = "! You've been greeted from ";
+constexpr std::string_view greeting_end = "!";
+
+// The greeting as a JSON string, written once: of its words only the name
+// can need escaping.
+std::string greeting_json(std::string_view name) {
+  std::string json;
+  json.reserve(hello.size() + name.size() + greeted_from.size() + GreetingOrigin.size() + greeting_end.size() + 2);
+  json += '"';
+  json += hello;
+  json::escape_to(json, name);
+  json += greeted_from;
+  json += GreetingOrigin;
+  json += greeting_end;
+  json += '"';
+  return json;
+}
+
+}  // namespace
 
 std::string greet(std::string_view name) {
-  constexpr std::string_view hello = "Hello, ";
-  constexpr std::string_view greeted_from = "! You've been greeted from ";
   std::string greeting;
-  greeting.reserve(hello.size() + name.size() + greeted_from.size() + GreetingOrigin.size() + 1);
+  greeting.reserve(hello.size() + name.size() + greeted_from.size() + GreetingOrigin.size() + greeting_end.size());
   greeting += hello;
   greeting += name;
   greeting += greeted_from;
   greeting += GreetingOrigin;
-  greeting += "!";
+  greeting += greeting_end;
   return greeting;
 }
 
@@ -26,7 +46,7 @@ bool handle_app_command(bridge::Invoke& invoke) {
     reject_with(invoke, name.error());
     return true;
   }
-  invoke.responder.resolve_written_json(json::quote(greet(*name)));
+  invoke.responder.resolve_written_json(greeting_json(*name));
   return true;
 }
 

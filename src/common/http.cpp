@@ -6,6 +6,9 @@ namespace corvanel::http {
 
 bool names_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Pages and engines mostly write a name as it is spelled where it is
+  // looked up.
+  if (a == b) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const char x = a[i];
     const char y = b[i];

@@ -75,9 +75,7 @@ constexpr bool word_needs_care(std::uint64_t word) {
 
 }  // namespace
 
-void quote_to(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
-  out += '"';
+void escape_to(std::string& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     // Runs of characters that stand for themselves go in at once.
@@ -123,6 +121,12 @@ void quote_to(std::string& out, std::string_view text) {
     }
     ++i;
   }
+}
+
+void quote_to(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  escape_to(out, text);
   out += '"';
 }
 

@@ -96,6 +96,8 @@ void write_to(std::string& out, const Value& value);
 // A string as a JSON string literal, quotes included.
 std::string quote(std::string_view text);
 void quote_to(std::string& out, std::string_view text);
+// What goes between the quotes: for a literal written in pieces.
+void escape_to(std::string& out, std::string_view text);
 
 // The shortest decimal form of a double that reads back as the same value,
 // without an exponent; integral values keep a ".0".

@@ -4,6 +4,7 @@
 
 #include "bridge/ipc_scheme.h"
 #include "bridge/names.h"
+#include "bridge/text_checks.h"
 
 namespace corvanel::bridge {
 namespace {
@@ -86,6 +87,19 @@ TEST(IpcRequest, ChecksRunInOrderAndTheFirstFailureIsTheAnswer) {
   EXPECT_EQ(parse_error(html), "content type text/html is not implemented");
   html.headers.set("Bridge-Error", "x");
   EXPECT_EQ(parse_error(html), "Bridge error header value must be a numeric string");
+}
+
+// Header texts are checked several bytes at a time: a byte outside printable
+// ASCII is found wherever it falls, and a tab or the printable edges pass.
+TEST(IpcRequest, VisibleAsciiCheckFindsABadByteAnywhere) {
+  const std::string run = "abcdefghijklmnopqrs";
+  for (const char byte : {'\0', '\x1f', '\x7f', '\x80', '\xff', '\t', ' ', '~'}) {
+    const bool visible = byte == '\t' || byte == ' ' || byte == '~';
+    for (std::size_t at = 0; at <= run.size(); ++at) {
+      const std::string text = run.substr(0, at) + byte + run.substr(at);
+      EXPECT_EQ(is_visible_ascii(text), visible) << at << " " << static_cast<int>(static_cast<unsigned char>(byte));
+    }
+  }
 }
 
 TEST(IpcRequest, NumericHeaders) {
