@@ -191,7 +191,8 @@ const std::vector<CreationCase> creation_cases = {
 };
 
 // The calls from the environment's creation to visibility, with what varies
-// from machine to machine cut off and the initialization scripts as one line.
+// from machine to machine cut off, the initialization scripts as one line and
+// the runtime's confirmations of them left out.
 std::vector<std::string> creation_calls(const std::vector<std::string>& calls) {
   std::vector<std::string> kept;
   bool started = false;
@@ -200,7 +201,7 @@ std::vector<std::string> creation_calls(const std::vector<std::string>& calls) {
       started = true;
       continue;
     }
-    if (!started) continue;
+    if (!started || call.starts_with("(document script #")) continue;
     std::string line = call;
     for (const char* prefix : {"Controller::put_Bounds", "WebView::Navigate"}) {
       if (line.starts_with(prefix)) line = prefix;
@@ -240,8 +241,23 @@ TEST_P(WebViewCreation, FollowsTheOrderWithTheOptionsAndSettings) {
   ASSERT_GT(recording_runtime_document_script_count(), 1);
   EXPECT_EQ(system::to_utf8(recording_runtime_document_script(0)), ipc_script);
   EXPECT_NE(system::to_utf8(recording_runtime_document_script(1)).find("__BRIDGE_INTERNALS__"), std::string::npos);
-  // Closing the window closes the controller.
+  // Every document script is handed over before the first is confirmed,
+  // and every one is confirmed before the navigation: one wait, not one a
+  // script.
   const auto calls = recorded_calls();
+  const auto is_added = [](const std::string& call) {
+    return call.starts_with("WebView::AddScriptToExecuteOnDocumentCreated #");
+  };
+  const auto is_confirmed = [](const std::string& call) { return call.starts_with("(document script #"); };
+  const auto last_added = std::find_if(calls.rbegin(), calls.rend(), is_added).base();
+  const auto first_confirmed = std::find_if(calls.begin(), calls.end(), is_confirmed);
+  const auto last_confirmed = std::find_if(calls.rbegin(), calls.rend(), is_confirmed).base();
+  const auto navigated = std::find_if(calls.begin(), calls.end(),
+                                      [](const std::string& call) { return call.starts_with("WebView::Navigate "); });
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), is_confirmed), recording_runtime_document_script_count());
+  EXPECT_TRUE(last_added <= first_confirmed);
+  EXPECT_TRUE(last_confirmed <= navigated);
+  // Closing the window closes the controller.
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Controller::Close"), 1);
 }
 

@@ -1,8 +1,10 @@
 // The runtime's web view: environment, controller and web view created in
 // order, each asynchronous step awaited while window messages keep flowing,
-// then set up step by step before the first navigation.
+// then set up step by step before the first navigation, with the document
+// scripts awaited together.
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -110,19 +112,43 @@ Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environme
   return await(completion, environment->CreateCoreWebView2Controller(container, handler.Get()));
 }
 
-// Adds a document-creation script and waits until the runtime has it.
-Result<void> add_document_script(ICoreWebView2* webview, const std::string& source) {
-  auto completion = std::make_shared<Completion<IUnknown>>();
-  auto handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-      [completion](HRESULT result, LPCWSTR) {
-        completion->done = true;
-        completion->result = result;
-        return S_OK;
-      });
-  const std::wstring script = system::to_wide(source);
-  return wait_for(completion, webview->AddScriptToExecuteOnDocumentCreated(script.c_str(), handler.Get()));
-}
+// Document-creation scripts, handed to the runtime one after another and
+// awaited together: a script is sure to run in a document only once the
+// runtime has confirmed it, but waiting for each in turn would cost the
+// first navigation a round trip a script.
+class DocumentScripts {
+ public:
+  HRESULT add(ICoreWebView2* webview, const std::string& source) {
+    auto completion = std::make_shared<Completion<IUnknown>>();
+    auto handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+        [completion](HRESULT result, LPCWSTR) {
+          completion->done = true;
+          completion->result = result;
+          return S_OK;
+        });
+    const std::wstring script = system::to_wide(source);
+    const HRESULT started = webview->AddScriptToExecuteOnDocumentCreated(script.c_str(), handler.Get());
+    if (SUCCEEDED(started)) pending_.push_back(std::move(completion));
+    return started;
+  }
+
+  // Until the runtime has confirmed every script; the first refusal is the
+  // error.
+  Result<void> wait() const {
+    const auto all_done = [&] {
+      return std::all_of(pending_.begin(), pending_.end(), [](const auto& completion) { return completion->done; });
+    };
+    if (!wait_dispatching_messages(all_done)) return make_error(quit_while_waiting);
+    for (const auto& completion : pending_) {
+      if (FAILED(completion->result)) return webview_error(completion->result);
+    }
+    return {};
+  }
+
+ private:
+  std::vector<std::shared_ptr<Completion<IUnknown>>> pending_;
+};
 
 std::string take_text(LPWSTR text) {
   std::string utf8 = text == nullptr ? std::string() : system::to_utf8(text);
@@ -182,7 +208,10 @@ class RuntimeWebView final : public WebView {
     apply_background(controller_.Get(), options_);
     if (HRESULT result = apply_settings(webview_.Get(), options_); FAILED(result)) return webview_error(result);
     if (HRESULT result = add_handlers(); FAILED(result)) return webview_error(result);
-    if (auto added = add_document_script(webview_.Get(), std::string(ipc_script)); !added) return added;
+    DocumentScripts scripts;
+    if (HRESULT result = scripts.add(webview_.Get(), std::string(ipc_script)); FAILED(result)) {
+      return webview_error(result);
+    }
     if (HRESULT result = add_message_handler(); FAILED(result)) return webview_error(result);
     if (!options_.custom_schemes.empty()) {
       router_ = std::make_unique<ResourceRouter>(environment_, options_, site_.post);
@@ -190,8 +219,9 @@ class RuntimeWebView final : public WebView {
       if (HRESULT result = add_request_handler(); FAILED(result)) return webview_error(result);
     }
     for (const auto& script : options_.initialization_scripts) {
-      if (auto added = add_document_script(webview_.Get(), script.source); !added) return added;
+      if (HRESULT result = scripts.add(webview_.Get(), script.source); FAILED(result)) return webview_error(result);
     }
+    if (auto added = scripts.wait(); !added) return added;
     if (options_.drag_drop_handling) disallow_external_drop(controller_.Get());
     if (HRESULT result = navigate(); FAILED(result)) return webview_error(result);
     if (HRESULT result = controller_->put_IsVisible(options_.visible ? TRUE : FALSE); FAILED(result)) {

@@ -400,9 +400,11 @@ void make_webview() {
       [](auto*, LPCWSTR script,
          ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) -> HRESULT {
     document_scripts.emplace_back(script);
-    record("WebView::AddScriptToExecuteOnDocumentCreated #" + std::to_string(document_scripts.size() - 1));
+    const std::string number = std::to_string(document_scripts.size() - 1);
+    record("WebView::AddScriptToExecuteOnDocumentCreated #" + number);
     done->lpVtbl->AddRef(done);
-    later([done] {
+    later([done, number] {
+      record("(document script #" + number + " confirmed)");
       done->lpVtbl->Invoke(done, S_OK, L"script-id");
       done->lpVtbl->Release(done);
     });
