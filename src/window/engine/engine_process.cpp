@@ -65,8 +65,11 @@ Result<void> EnginePlatform::Impl::start_engine(const WebViewOptions& options, c
       [handle = loop_handle_, this] { handle->post([this] { on_engine_end(); }); });
 
   auto deadline = EventLoop::Clock::now() + options_.start_timeout;
-  auto attached = call("", "Target.setAutoAttach", auto_attach_params, deadline);
-  if (attached) attached = call("", "Fetch.enable", router_->fetch_patterns({&options}), deadline);
+  // Both at once: each round trip here delays the first page.
+  std::vector<Command> first;
+  first.push_back({"", "Target.setAutoAttach", std::string(auto_attach_params)});
+  first.push_back({"", "Fetch.enable", router_->fetch_patterns({&options})});
+  auto attached = call_all(std::move(first), deadline);
   if (!options_.headless && attached) {
     // The app window's page: the first page target that shows up.
     bool found = loop_.run_until([&] { return engine_ended_ || initial_page_session().has_value(); }, deadline);
