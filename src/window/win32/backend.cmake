@@ -3,7 +3,7 @@
 set(win32_dir ${CMAKE_CURRENT_SOURCE_DIR}/window/win32)
 
 file(GLOB CORVANEL_WIN32_SOURCES CONFIGURE_DEPENDS ${win32_dir}/*.cpp)
-list(REMOVE_ITEM CORVANEL_WIN32_SOURCES ${win32_dir}/main_win.cpp)
+list(REMOVE_ITEM CORVANEL_WIN32_SOURCES ${win32_dir}/main_win.cpp ${win32_dir}/terminate_handler.cpp)
 add_library(corvanel_backend STATIC ${CORVANEL_WIN32_SOURCES})
 target_link_libraries(corvanel_backend
   PUBLIC corvanel_core corvanel_webview2_sdk
@@ -34,7 +34,8 @@ set_source_files_properties(${icon_dir}/corvanel.rc PROPERTIES
   OBJECT_DEPENDS "${CORVANEL_ICON_FILE};${CORVANEL_MANIFEST_FILE}")
 
 # A windowed program (no console) with a wide-character entry point.
-add_executable(corvanel WIN32 ${win32_dir}/main_win.cpp ${CMAKE_CURRENT_SOURCE_DIR}/run.cpp ${icon_dir}/corvanel.rc)
+add_executable(corvanel WIN32 ${win32_dir}/main_win.cpp ${win32_dir}/terminate_handler.cpp ${CMAKE_CURRENT_SOURCE_DIR}/run.cpp
+                        ${icon_dir}/corvanel.rc)
 # The link map says what each object and library member adds to the
 # executable (bench/windows_executable_size.sh reads it).
 target_link_options(corvanel PRIVATE -municode "-Wl,-Map=$<TARGET_FILE_DIR:corvanel>/corvanel.map")
