@@ -70,18 +70,36 @@ inline std::size_t fixed_calls() {
   return text == nullptr ? 0 : std::strtoul(text, nullptr, 10);
 }
 
-// Calls that fill about `round_ns` of processor time.
-template <typename Body>
-std::size_t calibrate(Body& body, double round_ns) {
+// Calls a round that fill about `round_ns` of processor time, where
+// round(calls) times that many calls and gives the nanoseconds per call.
+template <typename Round>
+std::size_t calibrate(Round& round, double round_ns) {
   if (const std::size_t fixed = fixed_calls(); fixed > 0) return fixed;
   std::size_t calls = 1;
   while (true) {
-    const double start = thread_cpu_ns();
-    for (std::size_t i = 0; i < calls; ++i) body();
-    const double elapsed = thread_cpu_ns() - start;
-    if (elapsed >= round_ns / 4) return std::max<std::size_t>(1, static_cast<std::size_t>(calls * round_ns / elapsed));
+    const double elapsed = round(calls) * static_cast<double>(calls);
+    if (elapsed >= round_ns / 4) {
+      return std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(calls) * round_ns / elapsed));
+    }
     calls *= 2;
   }
+}
+
+// Rounds of host and of bare in turn: a warm-up round of each, then `pairs`
+// pairs.
+template <typename HostRound, typename BareRound>
+Paired alternate_rounds(HostRound&& host_round, BareRound&& bare_round, int pairs, double round_ns) {
+  const std::size_t host_calls = calibrate(host_round, round_ns);
+  const std::size_t bare_calls = calibrate(bare_round, round_ns);
+  host_round(host_calls);
+  bare_round(bare_calls);
+  std::vector<double> host_ns;
+  std::vector<double> bare_ns;
+  for (int i = 0; i < pairs; ++i) {
+    host_ns.push_back(host_round(host_calls));
+    bare_ns.push_back(bare_round(bare_calls));
+  }
+  return summarise(std::move(host_ns), std::move(bare_ns));
 }
 
 template <typename Body>
@@ -95,17 +113,8 @@ double ns_per_call(Body& body, std::size_t calls) {
 // each after a warm-up round of each.
 template <typename Host, typename Bare>
 Paired alternate(Host&& host, Bare&& bare, int pairs = 9, double round_ns = 40e6) {
-  const std::size_t host_calls = calibrate(host, round_ns);
-  const std::size_t bare_calls = calibrate(bare, round_ns);
-  ns_per_call(host, host_calls);
-  ns_per_call(bare, bare_calls);
-  std::vector<double> host_ns;
-  std::vector<double> bare_ns;
-  for (int i = 0; i < pairs; ++i) {
-    host_ns.push_back(ns_per_call(host, host_calls));
-    bare_ns.push_back(ns_per_call(bare, bare_calls));
-  }
-  return summarise(std::move(host_ns), std::move(bare_ns));
+  return alternate_rounds([&](std::size_t calls) { return ns_per_call(host, calls); },
+                          [&](std::size_t calls) { return ns_per_call(bare, calls); }, pairs, round_ns);
 }
 
 // As alternate(), for paths that consume what they are given (a request
@@ -121,35 +130,13 @@ Paired alternate_consuming(Prepare&& prepare, Host&& host, Bare&& bare, int pair
     for (std::size_t done = 0; done < calls;) {
       const std::size_t count = std::min(batch, calls - done);
       prepare(count);
-      const double start = thread_cpu_ns();
-      for (std::size_t i = 0; i < count; ++i) body();
-      elapsed += thread_cpu_ns() - start;
+      elapsed += ns_per_call(body, count) * static_cast<double>(count);
       done += count;
     }
     return elapsed / static_cast<double>(calls);
   };
-  auto calibrate_prepared = [&](auto& body) {
-    if (const std::size_t fixed = fixed_calls(); fixed > 0) return fixed;
-    std::size_t calls = 1;
-    while (true) {
-      const double elapsed = prepared_round(body, calls) * static_cast<double>(calls);
-      if (elapsed >= round_ns / 4) {
-        return std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(calls) * round_ns / elapsed));
-      }
-      calls *= 2;
-    }
-  };
-  const std::size_t host_calls = calibrate_prepared(host);
-  const std::size_t bare_calls = calibrate_prepared(bare);
-  prepared_round(host, host_calls);
-  prepared_round(bare, bare_calls);
-  std::vector<double> host_ns;
-  std::vector<double> bare_ns;
-  for (int i = 0; i < pairs; ++i) {
-    host_ns.push_back(prepared_round(host, host_calls));
-    bare_ns.push_back(prepared_round(bare, bare_calls));
-  }
-  return summarise(std::move(host_ns), std::move(bare_ns));
+  return alternate_rounds([&](std::size_t calls) { return prepared_round(host, calls); },
+                          [&](std::size_t calls) { return prepared_round(bare, calls); }, pairs, round_ns);
 }
 
 // A time in the unit that reads best.
