@@ -152,6 +152,9 @@ class WelcomePageTest : public BridgeTest {
       settings.window_origin = "http://bridge.localhost";
       options.custom_schemes["bridge"] = content::make_asset_scheme_handler(content::builtin_assets(), settings);
     });
+    // Scripts run in the current document: the page's own once it has
+    // loaded.
+    EXPECT_TRUE(view.wait_for_load(window::PageLoad::finished, "http://bridge.localhost/index.html"));
     // The module script has mounted the form once the input exists.
     auto mounted = view.eval(
         "(async () => { for (let i = 0; i < 400 && !document.getElementById('greet-input'); i++)"

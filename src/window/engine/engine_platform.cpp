@@ -122,7 +122,13 @@ EnginePlatform::Impl::Window* EnginePlatform::Impl::main_window_of_session(std::
 
 std::optional<WebViewRoute> EnginePlatform::Impl::route_of_frame(std::string_view frame_id) {
   std::string owner;
-  if (const auto* frame = registry_.frame(frame_id)) owner = frame->webview;
+  if (const auto* frame = registry_.frame(frame_id)) {
+    owner = frame->webview;
+  } else if (auto session = registry_.session_of_target(frame_id)) {
+    // A page's main frame has the page's id, and asks for its document
+    // before its frames are reported.
+    owner = registry_.session(*session)->webview;
+  }
   Window* window = owner.empty() ? nullptr : window_of_webview(owner);
   if (window == nullptr && owner.empty() && registry_.frame(frame_id) == nullptr) {
     // Requests of frames not yet reported (and of workers) go to the only
@@ -138,7 +144,11 @@ std::optional<WebViewRoute> EnginePlatform::Impl::route_of_frame(std::string_vie
     if (live == 1) window = only;
   }
   if (window == nullptr || window->webview_closed || !window->options) return std::nullopt;
-  return WebViewRoute{window->webview_label, window->target_id, &*window->options};
+  // Before its set-up has finished, a web view's page is known by its id
+  // alone.
+  std::string main_frame = window->target_id;
+  if (main_frame.empty() && registry_.session_of_target(frame_id)) main_frame = std::string(frame_id);
+  return WebViewRoute{window->webview_label, std::move(main_frame), &*window->options};
 }
 
 std::optional<std::string> EnginePlatform::Impl::initial_page_session() {

@@ -145,6 +145,10 @@ class EnginePlatform::Impl {
 
   // ---- web views (webview_setup.cpp)
   Result<void> set_up_webview(const std::string& window_label, WebViewOptions options);
+  // A new page for the web view, the next top-level page to attach without
+  // an opener taken for it; its target id.
+  Result<std::string> create_page(const WebViewOptions& options, bool widen_interception,
+                                  EventLoop::Clock::time_point until);
   // The host's scripts for a web view's pages and frames, after the layer's
   // own channel: the input guards, the window.ipc script, then the
   // initialization scripts in list order.
@@ -202,11 +206,16 @@ class EnginePlatform::Impl {
   std::unique_ptr<RequestRouter> router_;
   TargetRegistry registry_;
   bool engine_ended_ = false;
+  // While the engine starts, the pages that attach are its own first ones.
+  bool engine_starting_ = false;
   bool engine_ready_ = false;
   bool shutting_down_ = false;
 
   std::map<std::string, std::unique_ptr<Window>> windows_;
   std::map<std::string, std::string> webviews_;  // web view label -> window label
+  // The web view whose page a set-up is creating: the next top-level page
+  // that attaches without an opener is its.
+  std::string pending_page_owner_;
 };
 
 }  // namespace corvanel::window::engine

@@ -69,7 +69,9 @@ Result<void> EnginePlatform::Impl::start_engine(const WebViewOptions& options, c
   std::vector<Command> first;
   first.push_back({"", "Target.setAutoAttach", std::string(auto_attach_params)});
   first.push_back({"", "Fetch.enable", router_->fetch_patterns({&options})});
+  engine_starting_ = true;
   auto attached = call_all(std::move(first), deadline);
+  engine_starting_ = false;
   if (!options_.headless && attached) {
     // The app window's page: the first page target that shows up.
     bool found = loop_.run_until([&] { return engine_ended_ || initial_page_session().has_value(); }, deadline);

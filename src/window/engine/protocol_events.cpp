@@ -2,6 +2,7 @@
 // attach and go, execution contexts, navigations, loads, paused requests and
 // the page channel's binding calls.
 #include <unordered_map>
+#include <utility>
 
 #include "common/json.h"
 #include "common/json_writer.h"
@@ -91,7 +92,10 @@ void EnginePlatform::Impl::on_attached(std::string_view parent_session, Element 
   std::string type(string_at(info, "type"));
   std::string_view url = string_at(info, "url");
 
-  if ((type != "page" && type != "iframe") || url.starts_with("devtools://")) {
+  // Without a window of its own the engine's first page is never shown:
+  // setting it up would only slow the start of the pages that are.
+  const bool unused_first_page = engine_starting_ && options_.headless && type == "page";
+  if ((type != "page" && type != "iframe") || url.starts_with("devtools://") || unused_first_page) {
     // Workers and the engine's own pages: let them run, without us. The
     // developer tools are switched off in this program.
     connection_->send(session_id, "Runtime.runIfWaitingForDebugger", "{}");
@@ -104,13 +108,16 @@ void EnginePlatform::Impl::on_attached(std::string_view parent_session, Element 
   }
 
   // A frame belongs to the web view of its parent; a popup to that of its
-  // opener; a page of our own making gets its owner when it is set up.
+  // opener; the page a web view's set-up is creating to that web view.
   std::string owner;
   if (!parent_session.empty()) {
     if (auto* parent = registry_.session(parent_session)) owner = parent->webview;
   }
   if (std::string_view opener = string_at(info, "openerId"); owner.empty() && !opener.empty()) {
     if (auto opener_session = registry_.session_of_target(opener)) owner = registry_.session(*opener_session)->webview;
+  }
+  if (owner.empty() && parent_session.empty() && type == "page" && !pending_page_owner_.empty()) {
+    owner = std::exchange(pending_page_owner_, std::string());
   }
   registry_.add_session(session_id, target_id, type, owner);
 

@@ -23,32 +23,13 @@ Result<void> EnginePlatform::Impl::set_up_webview(const std::string& window_labe
   if (auto arguments = build_browser_arguments(options); !arguments) return arguments.error();
 
   bool app_window = false;
+  bool engine_started_here = false;
   if (!process_) {
     if (auto started = start_engine(options, window->config); !started) return started;
     app_window = !options_.headless;
+    engine_started_here = true;
   }
   auto until = deadline();
-
-  // The page: the app window's own, or a new one.
-  std::string target_id;
-  if (app_window) {
-    auto session = initial_page_session();
-    target_id = registry_.session(*session)->target_id;
-  } else {
-    std::string params = options_.headless ? R"({"url":"about:blank"})" : R"({"url":"about:blank","newWindow":true})";
-    auto created = call("", "Target.createTarget", params, until, [&](Element result) {
-      target_id = std::string(string_at(result, "targetId"));
-    });
-    if (!created) return created;
-  }
-  std::optional<std::string> session_id;
-  bool attached = loop_.run_until(
-      [&] {
-        session_id = registry_.session_of_target(target_id);
-        return engine_ended_ || (session_id && registry_.session(*session_id)->ready);
-      },
-      until);
-  if (!attached || engine_ended_ || !session_id) return make_error("engine error: the page did not attach");
 
   // As the Win32 layer follows the system, a window whose configuration
   // names no theme follows the desktop, where the desktop says.
@@ -57,49 +38,109 @@ Result<void> EnginePlatform::Impl::set_up_webview(const std::string& window_labe
       options.theme = *dark ? Theme::dark : Theme::light;
     }
   }
+  // Known before the page exists, so that the page's first requests find
+  // their handlers.
   window->webview_label = options.label;
-  window->target_id = target_id;
-  window->session_id = *session_id;
   window->options = std::move(options);
   webviews_[window->options->label] = window_label;
   const WebViewOptions& opts = *window->options;
-  registry_.set_owner(*session_id, opts.label);
-
   auto failed = [&](Error error) {
+    if (pending_page_owner_ == opts.label) pending_page_owner_.clear();
     forget_webview(*window);
+    if (!app_window && !window->target_id.empty()) {
+      connection_->send("", "Target.closeTarget", json::object_of("targetId", window->target_id), [](const Reply&) {});
+    }
     webviews_.erase(window->webview_label);
     window->webview_label.clear();
+    window->target_id.clear();
+    window->navigated = false;
     window->options.reset();
     return error;
   };
-  // Interception, the scripts and the window's id in one batch: each round
-  // trip before the first navigation delays the page.
+
+  // The page: the app window's own, or a new one made with its address.
+  if (app_window) {
+    window->target_id = registry_.session(*initial_page_session())->target_id;
+  } else {
+    auto created = create_page(opts, !engine_started_here, until);
+    if (!created) return failed(created.error());
+    window->target_id = std::move(*created);
+    window->navigated = !opts.url.empty();
+  }
+  std::optional<std::string> session_id;
+  bool attached = loop_.run_until(
+      [&] {
+        session_id = registry_.session_of_target(window->target_id);
+        return engine_ended_ || (session_id && registry_.session(*session_id)->ready);
+      },
+      until);
+  if (!attached || engine_ended_ || !session_id) return failed(make_error("engine error: the page did not attach"));
+  window->session_id = *session_id;
+
+  // A page of our own making had its scripts and settings as it attached,
+  // unless another page attached first and was taken for it: that one is
+  // let go, and this one set up and loaded afresh.
+  const bool set_up_at_attach = !app_window && registry_.session(*session_id)->webview == opts.label;
+  if (!set_up_at_attach) registry_.disown(opts.label);
+  registry_.set_owner(*session_id, opts.label);
+
+  // What is left in one batch: each round trip before the first navigation
+  // delays the page.
   std::vector<Command> batch;
-  batch.push_back({"", "Fetch.enable", router_->fetch_patterns(all_options())});
-  for (const auto& script : owner_scripts(opts)) {
-    batch.push_back({*session_id, "Page.addScriptToEvaluateOnNewDocument", json::object_of("source", script)});
+  if (!set_up_at_attach) {
+    if (app_window) batch.push_back({"", "Fetch.enable", router_->fetch_patterns(all_options())});
+    for (const auto& script : owner_scripts(opts)) {
+      batch.push_back({*session_id, "Page.addScriptToEvaluateOnNewDocument", json::object_of("source", script)});
+    }
+    apply_settings(*session_id, opts);
   }
   // Without a window id there are no bounds to poll; the web view works all
   // the same.
-  batch.push_back({"", "Browser.getWindowForTarget", json::object_of("targetId", target_id),
+  batch.push_back({"", "Browser.getWindowForTarget", json::object_of("targetId", window->target_id),
                    [window](Element result) {
                      std::int64_t id = 0;
                      if (result["windowId"].get(id) == simdjson::SUCCESS) window->browser_window_id = id;
                    },
                    true});
-  apply_settings(*session_id, opts);
   if (auto set_up = call_all(std::move(batch), until); !set_up) return failed(set_up.error());
 
   if (!options_.headless) place_window(*window, until);
   if (window->bounds_wanted) start_bounds_polling(*window);
 
-  if (!opts.url.empty()) {
+  if (!set_up_at_attach && !opts.url.empty()) {
     std::string url = to_engine_url(opts.url, scheme_names(opts), opts.https_scheme);
     window->navigated = true;
     connection_->send(*session_id, "Page.navigate", json::object_of("url", url), [](const Reply&) {});
   }
   if (opts.focused && !options_.headless) connection_->send(*session_id, "Page.bringToFront", "{}");
   return {};
+}
+
+Result<std::string> EnginePlatform::Impl::create_page(const WebViewOptions& options, bool widen_interception,
+                                                      EventLoop::Clock::time_point until) {
+  // Interception covers the schemes of the web views it was asked for; a
+  // later web view may bring new ones, wanted before its page asks for
+  // anything.
+  if (widen_interception) {
+    if (auto enabled = call("", "Fetch.enable", router_->fetch_patterns(all_options()), until); !enabled) {
+      return enabled.error();
+    }
+  }
+  // Created with its address, the page waits for us as it attaches: its
+  // scripts and settings go before its first document, with no blank page
+  // and second navigation before it.
+  json::Writer params;
+  params.begin_object().key("url");
+  params.value(options.url.empty() ? std::string("about:blank")
+                                   : to_engine_url(options.url, scheme_names(options), options.https_scheme));
+  if (!options_.headless) params.key("newWindow").value(true);
+  params.end_object();
+  pending_page_owner_ = options.label;
+  std::string target_id;
+  auto created = call("", "Target.createTarget", std::move(params).take(), until,
+                      [&](Element result) { target_id = std::string(string_at(result, "targetId")); });
+  if (!created) return created.error();
+  return target_id;
 }
 
 std::vector<std::string> EnginePlatform::Impl::owner_scripts(const WebViewOptions& options) {
