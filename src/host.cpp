@@ -136,6 +136,10 @@ Result<void> Host::create_window(const WindowConfig& config) {
     icon = {context_.default_window_icon->rgba, context_.default_window_icon->width,
             context_.default_window_icon->height};
   }
+  // Known before the window, so that an engine slow to start can start
+  // while the window is made.
+  auto options = complete_webview_options(config);
+  if (options) platform_.prepare_webview(*options);
   if (auto created = platform_.create_window(config, icon); !created) {
     return make_error("runtime error: " + created.error().message);
   }
@@ -143,7 +147,8 @@ Result<void> Host::create_window(const WindowConfig& config) {
   if (bounds_events_wanted_) platform_.set_bounds_events_wanted(config.label, true);
   bridge::emit_window_created(events_, config.label);
 
-  auto created = create_webview(config);
+  auto created = options ? platform_.create_webview(config.label, std::move(*options))
+                         : Result<void>(std::move(options).error());
   if (!created) {
     // Forgotten first, so that its destruction does not read as the last
     // window closing normally.
@@ -156,14 +161,14 @@ Result<void> Host::create_window(const WindowConfig& config) {
   return {};
 }
 
-Result<void> Host::create_webview(const WindowConfig& config) {
+Result<window::WebViewOptions> Host::complete_webview_options(const WindowConfig& config) {
   auto options = webview_options_for(config);
   auto local = content::install_local_content(options, config.url, context_.assets, context_.config.security);
   if (!local) return std::move(local).error();
   auto folder = window::prepare_user_data_folder(context_.config.app_id);
   if (!folder) return std::move(folder).error();
   options.user_data_folder = std::move(*folder);
-  return platform_.create_webview(config.label, std::move(options));
+  return options;
 }
 
 window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {

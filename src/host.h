@@ -83,7 +83,9 @@ class Host {
   BridgeSite bridge_site();
   std::shared_ptr<const commands::GroupServices> group_services();
   bool on_close_requested(const std::string& window_label);
-  Result<void> create_webview(const WindowConfig& config);
+  // Everything the window's web view is made with, its local content and
+  // its user-data folder included.
+  Result<window::WebViewOptions> complete_webview_options(const WindowConfig& config);
   window::WebViewOptions webview_options_for(const WindowConfig& config);
   bool navigation_allowed(const std::string& url);
 

@@ -125,6 +125,10 @@ class Platform {
   // The native window of a configuration entry, titled, sized and placed as
   // it says, with the icon. Errors are the system's texts.
   virtual Result<void> create_window(const WindowConfig& config, const Icon& icon) = 0;
+  // The options of the web view that create_webview is to make next, told
+  // before its window is made: an engine that takes long to start may start
+  // now, while the window is made. Only a hint.
+  virtual void prepare_webview(const WebViewOptions& options) { (void)options; }
   // The web view of a created window, filling it. On failure the caller
   // destroys the window. Errors read "failed to create webview: ...".
   virtual Result<void> create_webview(const std::string& window_label, WebViewOptions options) = 0;

@@ -104,8 +104,15 @@ TEST(Host, CreatesOnlyWindowsMarkedForCreationInListOrder) {
             context_with_windows({window_labelled("b"), window_labelled("skipped", false), window_labelled("a")}),
             platform);
   ASSERT_TRUE(host.run().ok());
-  const std::vector<std::string> expected = {"run",          "create_window b", "create_webview b b",
-                                             "create_window a", "create_webview a a"};
+  // Each web view is announced before its window, for an engine to start
+  // alongside the window.
+  const std::vector<std::string> expected = {"run",
+                                             "prepare_webview b",
+                                             "create_window b",
+                                             "create_webview b b",
+                                             "prepare_webview a",
+                                             "create_window a",
+                                             "create_webview a a"};
   EXPECT_EQ(platform.operations(), expected);
 }
 

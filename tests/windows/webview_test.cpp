@@ -259,6 +259,14 @@ TEST_P(WebViewCreation, FollowsTheOrderWithTheOptionsAndSettings) {
   EXPECT_TRUE(last_confirmed <= navigated);
   // Closing the window closes the controller.
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Controller::Close"), 1);
+  // The environment (the runtime's browser process) is asked for before the
+  // window is made, and only once: it starts while the window is made.
+  EXPECT_EQ(recording_runtime_windows_when_environment_asked(), 0);
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& call) {
+                            return call.starts_with("CreateCoreWebView2EnvironmentWithOptions ");
+                          }),
+            1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, WebViewCreation, testing::ValuesIn(creation_cases),
@@ -274,6 +282,24 @@ TEST(WebViewCreation, FailsWithTheRuntimesErrorAndLeavesNoWindow) {
   EXPECT_TRUE(created.error().message.starts_with("failed to create webview: WebView2 error: "))
       << created.error().message;
   EXPECT_TRUE(created.error().message.ends_with(" (0x80070002)")) << created.error().message;
+}
+
+TEST(WebViewCreation, AnEnvironmentAskedForWithOtherOptionsIsNotTaken) {
+  recording_runtime_reset();
+  Win32Platform platform;
+  WebViewOptions elsewhere;
+  elsewhere.label = "main";
+  elsewhere.user_data_folder = "C:\\elsewhere";
+  platform.prepare_webview(elsewhere);
+  ASSERT_TRUE(create_main_webview(platform).ok());
+  std::vector<std::string> asked;
+  for (const auto& call : recorded_calls()) {
+    if (call.starts_with("CreateCoreWebView2EnvironmentWithOptions ")) asked.push_back(call);
+  }
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(asked[0].ends_with(" C:\\elsewhere")) << asked[0];
+  EXPECT_FALSE(asked[1].ends_with(" C:\\elsewhere")) << asked[1];
+  platform.destroy_window("main");
 }
 
 // --- requests ----------------------------------------------------------------

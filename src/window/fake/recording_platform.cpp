@@ -58,6 +58,8 @@ Result<void> RecordingPlatform::create_window(const WindowConfig& config, const 
   return {};
 }
 
+void RecordingPlatform::prepare_webview(const WebViewOptions& options) { record("prepare_webview " + options.label); }
+
 Result<void> RecordingPlatform::create_webview(const std::string& window_label, WebViewOptions options) {
   record("create_webview " + window_label + " " + options.label);
   if (webview_failure_) {

@@ -22,6 +22,7 @@ class RecordingPlatform : public Platform {
   void post(std::function<void()> task) override;
   void set_window_event_handlers(WindowEventHandlers handlers) override;
   Result<void> create_window(const WindowConfig& config, const Icon& icon) override;
+  void prepare_webview(const WebViewOptions& options) override;
   Result<void> create_webview(const std::string& window_label, WebViewOptions options) override;
   void destroy_window(const std::string& window_label) override;
   void set_bounds_events_wanted(const std::string& window_label, bool wanted) override;

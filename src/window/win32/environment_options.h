@@ -20,6 +20,8 @@ struct EnvironmentSettings {
   std::wstring language;
   bool browser_extensions = false;
   bool fluent_overlay_scroll_bars = false;
+
+  bool operator==(const EnvironmentSettings&) const = default;
 };
 
 ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(EnvironmentSettings settings);

@@ -1,7 +1,7 @@
-// The runtime's web view: environment, controller and web view created in
-// order, each asynchronous step awaited while window messages keep flowing,
-// then set up step by step before the first navigation, with the document
-// scripts awaited together.
+// The runtime's web view: environment (asked for ahead when it could be),
+// controller and web view created in order, each asynchronous step awaited
+// while window messages keep flowing, then set up step by step before the
+// first navigation, with the document scripts awaited together.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,85 +11,20 @@
 #include <vector>
 
 #include "WebView2.h"
-#include "window/browser_arguments.h"
 #include "window/custom_scheme_url.h"
 #include "window/ipc_script.h"
-#include "system/environment.h"
-#include "system/error_text.h"
-#include "system/ui_language.h"
 #include "system/wide_text.h"
 #include "window/win32/com_handler.h"
-#include "window/win32/environment_options.h"
 #include "window/win32/message_wait.h"
+#include "window/win32/runtime_completion.h"
+#include "window/win32/runtime_environment.h"
 #include "window/win32/resource_router.h"
 #include "window/win32/web_error_status.h"
 #include "window/win32/webview.h"
-#include "window/win32/webview2_loader.h"
 #include "window/win32/webview_settings.h"
 
 namespace corvanel::window::win32 {
 namespace {
-
-constexpr const char* webview_error_prefix = "WebView2 error: ";
-constexpr const char* quit_while_waiting = "the event loop ended while the web view was being created";
-
-Error webview_error(HRESULT result) {
-  return make_error(webview_error_prefix + system::hresult_error_text(static_cast<std::int32_t>(result)));
-}
-
-// What a completion handler hands back. Shared with the handler, which may
-// run after a wait that gave up.
-template <typename T>
-struct Completion {
-  bool done = false;
-  HRESULT result = E_FAIL;
-  ComPtr<T> value;
-};
-
-// A handler that fills the completion with what the runtime hands over.
-template <typename Handler, typename T>
-ComPtr<Handler> completion_handler(REFIID iid, const std::shared_ptr<Completion<T>>& completion) {
-  return make_handler<Handler>(iid, [completion](HRESULT result, T* value) {
-    completion->done = true;
-    completion->result = result;
-    completion->value = value;
-    return S_OK;
-  });
-}
-
-template <typename T>
-Result<void> wait_for(const std::shared_ptr<Completion<T>>& completion, HRESULT started) {
-  if (FAILED(started)) return webview_error(started);
-  if (!wait_dispatching_messages([&] { return completion->done; })) return make_error(quit_while_waiting);
-  if (FAILED(completion->result)) return webview_error(completion->result);
-  return {};
-}
-
-template <typename T>
-Result<ComPtr<T>> await(const std::shared_ptr<Completion<T>>& completion, HRESULT started) {
-  if (auto waited = wait_for(completion, started); !waited) return std::move(waited).error();
-  if (!completion->value) return webview_error(E_POINTER);
-  return completion->value;
-}
-
-Result<ComPtr<ICoreWebView2Environment>> create_environment(const WebViewOptions& options) {
-  auto entry = load_environment_entry_point();
-  if (!entry) return std::move(entry).error();
-  auto arguments = build_browser_arguments(options);
-  if (!arguments) return std::move(arguments).error();
-
-  EnvironmentSettings settings;
-  settings.browser_arguments = system::to_wide(*arguments);
-  settings.language = system::to_wide(system::ui_language(system::process_environment()));
-  settings.browser_extensions = options.browser_extensions;
-  auto environment_options = make_environment_options(std::move(settings));
-
-  auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
-  auto handler = completion_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, completion);
-  const std::wstring folder = system::to_wide(options.user_data_folder);
-  return await(completion, (*entry)(nullptr, folder.c_str(), environment_options.Get(), handler.Get()));
-}
 
 Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment* environment, HWND container,
                                                           bool incognito) {
@@ -173,7 +108,7 @@ class RuntimeWebView final : public WebView {
   }
 
   Result<void> create() {
-    auto environment = create_environment(options_);
+    auto environment = runtime_environment(options_, std::move(site_.prepared_environment));
     if (!environment) return std::move(environment).error();
     environment_ = std::move(*environment);
     auto controller = create_controller(environment_.Get(), site_.container, options_.incognito);

@@ -26,6 +26,9 @@ class WebView {
   virtual void set_color_scheme(Theme theme) = 0;
 };
 
+// The runtime's environment asked for ahead (window/win32/runtime_environment.h).
+class EnvironmentRequest;
+
 // What a web view needs of the window it lives in.
 struct WebViewSite {
   HWND container = nullptr;
@@ -36,11 +39,18 @@ struct WebViewSite {
   // The page asked to close the web view (window.close()). The web view must
   // not be destroyed from inside this call.
   std::function<void()> on_close_requested;
+  // The environment asked for before the window was made (see
+  // WebViewPreparer); null when none was.
+  std::shared_ptr<EnvironmentRequest> prepared_environment;
 };
 
 // Makes the web view of a container. The error is the web view's own text
 // ("WebView2 error: ..."); the platform adds "failed to create webview: ".
 using WebViewFactory = std::function<Result<std::unique_ptr<WebView>>(WebViewSite site, WebViewOptions options)>;
+
+// Asks, before a web view's window is made, for what the web view needs that
+// is slow to start; the factory finds it in the site.
+using WebViewPreparer = std::function<std::shared_ptr<EnvironmentRequest>(const WebViewOptions& options)>;
 
 // The runtime's web view, reached through its loader library.
 Result<std::unique_ptr<WebView>> create_runtime_webview(WebViewSite site, WebViewOptions options);

@@ -12,6 +12,7 @@
 #include "system/error_text.h"
 #include "system/wide_text.h"
 #include "window/win32/dpi.h"
+#include "window/win32/runtime_environment.h"
 #include "window/win32/drop_target.h"
 #include "window/win32/system_theme.h"
 #include "window/win32/win32_window.h"
@@ -64,7 +65,10 @@ void apply_title_bar_theme(HWND hwnd, Theme theme) {
 }  // namespace
 
 
-Win32Platform::Win32Platform(WebViewFactory webview_factory) : webview_factory_(std::move(webview_factory)) {
+Win32Platform::Win32Platform() : Win32Platform(create_runtime_webview, request_runtime_environment) {}
+
+Win32Platform::Win32Platform(WebViewFactory webview_factory, WebViewPreparer webview_preparer)
+    : webview_factory_(std::move(webview_factory)), webview_preparer_(std::move(webview_preparer)) {
   make_process_dpi_aware();
   // OLE, not only COM: drag and drop needs it. Either way the thread is a
   // single-threaded apartment.
@@ -243,6 +247,11 @@ Result<void> Win32Platform::create_window(const WindowConfig& config, const Icon
   return {};
 }
 
+void Win32Platform::prepare_webview(const WebViewOptions& options) {
+  // The runtime's browser process starts while the window is made.
+  if (webview_preparer_) prepared_environment_ = webview_preparer_(options);
+}
+
 Result<void> Win32Platform::create_webview(const std::string& window_label, WebViewOptions options) {
   const std::string failure = "failed to create webview: ";
   auto found = windows_.find(window_label);
@@ -277,6 +286,7 @@ Result<void> Win32Platform::create_webview(const std::string& window_label, WebV
   site.container = window.container;
   site.theme = window.theme;
   site.post = [this](std::function<void()> task) { post(std::move(task)); };
+  site.prepared_environment = std::move(prepared_environment_);
   // The page's window.close(): the web view goes, its window stays.
   site.on_close_requested = [this, window_label] {
     post([this, window_label] { close_webview(window_label); });

@@ -22,7 +22,11 @@ class Win32Platform final : public Platform {
  public:
   // Makes the process DPI aware and the thread a single-threaded COM
   // apartment with drag and drop.
-  explicit Win32Platform(WebViewFactory webview_factory = create_runtime_webview);
+  // The runtime's web views, each one's environment asked for before its
+  // window is made.
+  Win32Platform();
+  // Web views from the factory, prepared by the preparer when there is one.
+  explicit Win32Platform(WebViewFactory webview_factory, WebViewPreparer webview_preparer = {});
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
@@ -32,6 +36,7 @@ class Win32Platform final : public Platform {
   void post(std::function<void()> task) override;
   void set_window_event_handlers(WindowEventHandlers handlers) override;
   Result<void> create_window(const WindowConfig& config, const Icon& icon) override;
+  void prepare_webview(const WebViewOptions& options) override;
   Result<void> create_webview(const std::string& window_label, WebViewOptions options) override;
   void destroy_window(const std::string& window_label) override;
   Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
@@ -65,6 +70,9 @@ class Win32Platform final : public Platform {
   Window* find_by_webview(const std::string& webview_label);
 
   WebViewFactory webview_factory_;
+  WebViewPreparer webview_preparer_;
+  // What the preparer asked for, for the web view made next.
+  std::shared_ptr<EnvironmentRequest> prepared_environment_;
   HWND message_window_ = nullptr;
   std::string start_error_;
   bool ole_initialized_ = false;

@@ -28,6 +28,19 @@ std::vector<std::wstring> document_scripts;
 std::vector<std::wstring> executed_scripts;
 bool newest = true;
 HRESULT environment_result = S_OK;
+int windows_when_environment_asked = -1;
+
+int visible_thread_windows() {
+  int count = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM counted) {
+        if (IsWindowVisible(hwnd)) ++*reinterpret_cast<int*>(counted);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
 
 std::string narrow(const wchar_t* text) {
   if (text == nullptr) return "(null)";
@@ -665,6 +678,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
   make_objects();
   record("CreateCoreWebView2EnvironmentWithOptions " + narrow(browser_folder) + " " + narrow(user_data_folder));
+  windows_when_environment_asked = visible_thread_windows();
   if (options != nullptr) record_options(options);
   if (done == nullptr) return E_POINTER;
   done->lpVtbl->AddRef(done);
@@ -681,6 +695,9 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
 
 RECORDING_RUNTIME_API void recording_runtime_set_newest(int value) { newest = value != 0; }
 RECORDING_RUNTIME_API void recording_runtime_set_environment_result(HRESULT result) { environment_result = result; }
+RECORDING_RUNTIME_API int recording_runtime_windows_when_environment_asked() {
+  return windows_when_environment_asked;
+}
 RECORDING_RUNTIME_API void recording_runtime_reset() {
   calls.clear();
   document_scripts.clear();

@@ -21,6 +21,9 @@ RECORDING_RUNTIME_API void recording_runtime_set_newest(int newest);
 // Environment creation completes with this result (S_OK: an environment).
 RECORDING_RUNTIME_API void recording_runtime_set_environment_result(HRESULT result);
 RECORDING_RUNTIME_API void recording_runtime_reset();
+// How many visible top-level windows the asking thread had when the
+// environment was last asked for.
+RECORDING_RUNTIME_API int recording_runtime_windows_when_environment_asked();
 
 // The calls so far, one line each ("Settings::put_IsStatusBarEnabled 0").
 // CORVANEL_RECORDING_RUNTIME_LOG names a file that gets each line as well.
