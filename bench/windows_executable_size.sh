@@ -5,7 +5,8 @@
 # The aim is under 1.5 MB. Then the largest contributors, from the link map:
 # the bytes each object or library member keeps in the executable. Then the
 # setup program's size beside what it carries uncompressed (the executable,
-# the loader and its runtime step).
+# the loader and its runtime step). The size is also given as a table row,
+# as scripts/bench.sh collects them.
 #   bench/windows_executable_size.sh   (builds the windows preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +51,8 @@ awk -v p="$program" -v b="$baseline" -v r="${resources:-0}" 'BEGIN {
   printf "  of which resources        %9d bytes (icons, version record, manifest)\n", r
   printf "stripped hello window       %9d bytes (baseline)\n", b
   printf "ratio to the baseline       %9.2f\n", p / b
+  printf "| stripped corvanel.exe (bare: a static hello-window program) | %.2f MB | %.3f MB | %.2f | ≤ 1.50 MB%s |\n",
+         p / 1e6, b / 1e6, p / b, (p > 1.5e6 ? " MISSES AIM" : "")
 }'
 
 # Input sections that the link kept (after "Linker script and memory map"),

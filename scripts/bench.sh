@@ -6,7 +6,11 @@
 #   scripts/bench.sh            # every benchmark
 #   scripts/bench.sh dispatch   # those whose name contains a word
 # The engine benchmarks (bridge, engine_layer, event_delivery) need Chromium
-# and take minutes; without it they say so and are skipped.
+# and take minutes; without it they say so and are skipped. Two more rows
+# come from scripts: the program's resident memory (bench/host_memory.sh,
+# word "memory") and the Windows executable's size
+# (bench/windows_executable_size.sh, word "size"; it cross-builds the
+# Windows tree, and is skipped where the cross-compiler is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +30,26 @@ for bench in build/release/bench/*_bench; do
   # Rows go to the table; everything else a benchmark says goes to stderr.
   "$bench" | tee /dev/stderr | grep '^| ' | grep -v '^| path |' | grep -v '^| --- |' >>"$rows" || true
 done
+
+wanted() {
+  [ $# -eq 1 ] && return 0
+  local name=$1 word
+  shift
+  for word in "$@"; do [[ $name == *"$word"* ]] && return 0; done
+  return 1
+}
+if wanted memory "$@"; then
+  echo "-- host_memory" >&2
+  bench/host_memory.sh | tee /dev/stderr | grep '^| ' >>"$rows" || true
+fi
+if wanted size "$@"; then
+  echo "-- windows_executable_size" >&2
+  if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    bench/windows_executable_size.sh | tee /dev/stderr | grep '^| ' >>"$rows" || true
+  else
+    echo "skipped: no MinGW-w64 cross-compiler" >&2
+  fi
+fi
 
 echo
 echo "Machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
