@@ -1,7 +1,5 @@
 #include "commands/access/access_entry.h"
 
-#include <algorithm>
-
 namespace corvanel::commands {
 
 bool EntryContext::matches(const CallOrigin& origin) const {
@@ -10,10 +8,13 @@ bool EntryContext::matches(const CallOrigin& origin) const {
 }
 
 bool AccessEntry::covers(std::string_view window_label, std::string_view webview_label) const {
-  const auto any_matches = [](const std::vector<WildcardPattern>& patterns, std::string_view label) {
-    return std::any_of(patterns.begin(), patterns.end(), [&](const WildcardPattern& p) { return p.matches(label); });
-  };
-  return any_matches(webview_patterns, webview_label) || any_matches(window_patterns, window_label);
+  for (const WildcardPattern& pattern : webview_patterns) {
+    if (pattern.matches(webview_label)) return true;
+  }
+  for (const WildcardPattern& pattern : window_patterns) {
+    if (pattern.matches(window_label)) return true;
+  }
+  return false;
 }
 
 }  // namespace corvanel::commands
