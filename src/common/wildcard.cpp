@@ -52,9 +52,7 @@ struct Token {
   }
 };
 
-// Not inlined into matches(): its registers and locals would be set up for
-// every plain pattern too.
-[[gnu::noinline]] bool matches_tokens(const std::vector<Token>& tokens, std::string_view text) {
+bool walk_tokens(const std::vector<Token>& tokens, std::string_view text) {
   // Greedy matching with one backtracking point: the last star seen. Every
   // other token takes exactly one character, so widening the last star's run
   // is the only choice left when a later token fails.
@@ -155,12 +153,9 @@ Result<WildcardPattern> WildcardPattern::compile(std::string_view pattern) {
 
 const std::string& WildcardPattern::text() const { return program_->text; }
 
-bool WildcardPattern::matches(std::string_view text) const {
-  const Program& p = *program_;
-  // Labels are mostly matched against plain patterns: that path stays short,
-  // without the set-up that the token walk needs.
-  if (p.plain) return text == p.text;
-  return matches_tokens(p.tokens, text);
-}
+WildcardPattern::WildcardPattern(std::shared_ptr<const Program> program)
+    : program_(std::move(program)), plain_text_(program_->plain ? &program_->text : nullptr) {}
+
+bool WildcardPattern::matches_tokens(std::string_view text) const { return walk_tokens(program_->tokens, text); }
 
 }  // namespace corvanel
