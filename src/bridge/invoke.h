@@ -62,7 +62,12 @@ class InvokeResponder {
   template <typename Deliver>
     requires std::invocable<Deliver&, InvokeResponse>
   explicit InvokeResponder(Deliver deliver)
-      : state_(std::make_shared<StateWith<Deliver>>(std::move(deliver))) {}
+      : state_(std::make_shared<StateWith<Deliver>>(std::in_place, std::move(deliver))) {}
+  // The delivery made in place from args, in that same allocation.
+  template <typename Deliver, typename... Args>
+    requires std::invocable<Deliver&, InvokeResponse>
+  explicit InvokeResponder(std::in_place_type_t<Deliver> /*unused*/, Args&&... args)
+      : state_(std::make_shared<StateWith<Deliver>>(std::in_place, std::forward<Args>(args)...)) {}
 
   void respond(InvokeResponse response) {
     if (!state_ || state_->used.exchange(true)) return;
@@ -85,13 +90,14 @@ class InvokeResponder {
     State& operator=(const State&) = delete;
     virtual ~State() = default;
     // Called once, by the respond() that set `used`.
-    virtual void deliver(InvokeResponse response) = 0;
+    virtual void deliver(InvokeResponse&& response) = 0;
     std::atomic<bool> used{false};
   };
   template <typename Deliver>
   struct StateWith final : State {
-    explicit StateWith(Deliver d) : deliver_once(std::move(d)) {}
-    void deliver(InvokeResponse response) override { deliver_once(std::move(response)); }
+    template <typename... Args>
+    explicit StateWith(std::in_place_t /*unused*/, Args&&... args) : deliver_once(std::forward<Args>(args)...) {}
+    void deliver(InvokeResponse&& response) override { deliver_once(std::move(response)); }
     Deliver deliver_once;
   };
   std::shared_ptr<State> state_;

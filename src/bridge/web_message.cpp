@@ -133,14 +133,74 @@ void run_callback(const ScriptRunner& run, std::uint32_t id, std::string_view js
   run(callback_script(id, json_text));
 }
 
-// A document may go between the check before an answer and its queueing;
-// the web view's queued data is dropped just after a document goes, so data
-// queued around that moment is taken back here.
-void queue_for_fetch(const WebMessageCall& call, ChannelDataQueue& queue, const ScriptRunner& run,
-                     InvokeResponseBody body) {
-  const auto data_id = send_on_callback_channel(queue, run, call.webview_label, call.callback, std::move(body));
-  if (data_id && call.still_current && !call.still_current()) queue.take(*data_id, call.webview_label);
-}
+// What an answer needs of its call and where it goes, made in place in the
+// responder's one allocation.
+class WebMessageDelivery {
+ public:
+  WebMessageDelivery(std::string_view command, std::uint32_t callback, std::uint32_t error,
+                     bool custom_protocol_ipc_blocked, std::string webview_label, DocumentCheck still_current,
+                     ScriptRunner run, ChannelDataQueue& queue)
+      : callback_(callback),
+        error_(error),
+        in_script_only_(command == fetch_channel_data_command || custom_protocol_ipc_blocked),
+        webview_label_(std::move(webview_label)),
+        still_current_(std::move(still_current)),
+        run_(std::move(run)),
+        queue_(&queue) {}
+
+  void operator()(InvokeResponse&& response) const {
+    // Neither a script nor queued data for a document that went: the next
+    // one would run or fetch it.
+    if (!is_current()) return;
+    if (!response.success) {
+      run_callback(run_, error_, json::write(response.failure));
+      return;
+    }
+    if (auto* bytes = std::get_if<http::Bytes>(&response.body)) {
+      if (in_script_only_) {
+        run_callback(run_, callback_, bytes_json_array(*bytes));
+      } else {
+        queue_for_fetch(std::move(response.body));
+      }
+      return;
+    }
+    const JsonText& json_text = std::get<JsonText>(response.body);
+    const std::string& text = json_text.text;
+    // Results are written into scripts as they are; only a valid JSON value
+    // is sure to be nothing but a value there.
+    if (!text.empty() && !json_text.written_by_host && !is_json_text(text)) {
+      run_callback(run_, error_, json::quote(invalid_result_text));
+      return;
+    }
+    if (!in_script_only_ && !text.empty() && (text.front() == '{' || text.front() == '[')) {
+      queue_for_fetch(std::move(response.body));
+      return;
+    }
+    run_callback(run_, callback_, text);
+  }
+
+ private:
+  bool is_current() const { return !still_current_ || still_current_(); }
+
+  // A document may go between the check before an answer and its queueing;
+  // the web view's queued data is dropped just after a document goes, so data
+  // queued around that moment is taken back here.
+  void queue_for_fetch(InvokeResponseBody body) const {
+    const auto data_id = send_on_callback_channel(*queue_, run_, webview_label_, callback_, std::move(body));
+    if (data_id && !is_current()) queue_->take(*data_id, webview_label_);
+  }
+
+  std::uint32_t callback_;
+  std::uint32_t error_;
+  // The answer goes into the callback script itself, never through the
+  // queue: for the channel-data fetch, which is how queued data is taken, and
+  // for a page that cannot fetch over the custom scheme.
+  bool in_script_only_;
+  std::string webview_label_;
+  DocumentCheck still_current_;  // empty: always
+  ScriptRunner run_;
+  ChannelDataQueue* queue_;
+};
 
 }  // namespace
 
@@ -156,37 +216,9 @@ Result<WebMessage> parse_web_message(std::string_view text) {
 }
 
 InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run, ChannelDataQueue& queue) {
-  return InvokeResponder([call = std::move(call), run = std::move(run), queue = &queue](InvokeResponse response) {
-    // Neither a script nor queued data for a document that went: the next
-    // one would run or fetch it.
-    if (call.still_current && !call.still_current()) return;
-    if (!response.success) {
-      run_callback(run, call.error, json::write(response.failure));
-      return;
-    }
-    if (auto* bytes = std::get_if<http::Bytes>(&response.body)) {
-      if (call.command == fetch_channel_data_command || call.custom_protocol_ipc_blocked) {
-        run_callback(run, call.callback, bytes_json_array(*bytes));
-      } else {
-        queue_for_fetch(call, *queue, run, std::move(response.body));
-      }
-      return;
-    }
-    const JsonText& json_text = std::get<JsonText>(response.body);
-    const std::string& text = json_text.text;
-    // Results are written into scripts as they are; only a valid JSON value
-    // is sure to be nothing but a value there.
-    if (!text.empty() && !json_text.written_by_host && !is_json_text(text)) {
-      run_callback(run, call.error, json::quote(invalid_result_text));
-      return;
-    }
-    if (call.command != fetch_channel_data_command && !call.custom_protocol_ipc_blocked && !text.empty() &&
-        (text.front() == '{' || text.front() == '[')) {
-      queue_for_fetch(call, *queue, run, std::move(response.body));
-      return;
-    }
-    run_callback(run, call.callback, text);
-  });
+  return InvokeResponder(std::in_place_type<WebMessageDelivery>, call.command, call.callback, call.error,
+                         call.custom_protocol_ipc_blocked, std::move(call.webview_label),
+                         std::move(call.still_current), std::move(run), queue);
 }
 
 void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,
@@ -204,9 +236,9 @@ void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& looku
   auto url = parse_url_remembered(source_url);
   if (!url) return;
   invoke.request.url = std::move(url).value();
-  WebMessageCall call{invoke.request.command, invoke.request.callback, invoke.request.error,
-                      custom_protocol_ipc_blocked, invoke.webview.webview_label, std::move(still_current)};
-  invoke.responder = make_web_message_responder(std::move(call), std::move(run), queue);
+  invoke.responder = InvokeResponder(std::in_place_type<WebMessageDelivery>, invoke.request.command,
+                                     invoke.request.callback, invoke.request.error, custom_protocol_ipc_blocked,
+                                     invoke.webview.webview_label, std::move(still_current), std::move(run), queue);
   dispatcher.dispatch(std::move(invoke));
 }
 

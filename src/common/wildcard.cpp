@@ -52,6 +52,36 @@ struct Token {
   }
 };
 
+bool walk_tokens(const std::vector<Token>& tokens, std::string_view text) {
+  // Greedy matching with one backtracking point: the last star seen. Every
+  // other token takes exactly one character, so widening the last star's run
+  // is the only choice left when a later token fails.
+  std::size_t t = 0;  // token index
+  std::size_t at = 0;  // byte offset into text
+  std::size_t star_token = tokens.size();
+  std::size_t star_at = 0;
+  while (at < text.size()) {
+    if (t < tokens.size() && tokens[t].kind == Token::Kind::any_run) {
+      star_token = t++;
+      star_at = at;
+      continue;
+    }
+    const Decoded c = decode(text, at);
+    if (t < tokens.size() && tokens[t].matches_one(c.value)) {
+      ++t;
+      at += c.length;
+      continue;
+    }
+    if (star_token == tokens.size()) return false;
+    // Let the star swallow one more character and retry what follows it.
+    star_at += decode(text, star_at).length;
+    at = star_at;
+    t = star_token + 1;
+  }
+  while (t < tokens.size() && tokens[t].kind == Token::Kind::any_run) ++t;
+  return t == tokens.size();
+}
+
 }  // namespace
 
 struct WildcardPattern::Program {
@@ -123,38 +153,9 @@ Result<WildcardPattern> WildcardPattern::compile(std::string_view pattern) {
 
 const std::string& WildcardPattern::text() const { return program_->text; }
 
-bool WildcardPattern::matches(std::string_view text) const {
-  const Program& p = *program_;
-  if (p.plain) return text == p.text;
+WildcardPattern::WildcardPattern(std::shared_ptr<const Program> program)
+    : program_(std::move(program)), plain_text_(program_->plain ? &program_->text : nullptr) {}
 
-  // Greedy matching with one backtracking point: the last star seen. Every
-  // other token takes exactly one character, so widening the last star's run
-  // is the only choice left when a later token fails.
-  const std::vector<Token>& tokens = p.tokens;
-  std::size_t t = 0;  // token index
-  std::size_t at = 0;  // byte offset into text
-  std::size_t star_token = tokens.size();
-  std::size_t star_at = 0;
-  while (at < text.size()) {
-    if (t < tokens.size() && tokens[t].kind == Token::Kind::any_run) {
-      star_token = t++;
-      star_at = at;
-      continue;
-    }
-    const Decoded c = decode(text, at);
-    if (t < tokens.size() && tokens[t].matches_one(c.value)) {
-      ++t;
-      at += c.length;
-      continue;
-    }
-    if (star_token == tokens.size()) return false;
-    // Let the star swallow one more character and retry what follows it.
-    star_at += decode(text, star_at).length;
-    at = star_at;
-    t = star_token + 1;
-  }
-  while (t < tokens.size() && tokens[t].kind == Token::Kind::any_run) ++t;
-  return t == tokens.size();
-}
+bool WildcardPattern::matches_tokens(std::string_view text) const { return walk_tokens(program_->tokens, text); }
 
 }  // namespace corvanel

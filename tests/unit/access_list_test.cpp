@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <sstream>
 
@@ -286,6 +287,22 @@ TEST(CheckAccess, MixedContextsKeepTheirOrderAcrossManyCommands) {
     EXPECT_EQ(read, given) << name;
   }
   EXPECT_EQ(list.denied_commands().size(), 2u);
+}
+
+// The built-in list's slots are hashed by the compiler and looked up with the
+// hash run at run time, which reads the bytes past the last whole eight at
+// once: both must agree for every length of tail.
+TEST(CommandIndex, HashIsTheSameAtCompileAndRunTime) {
+  static constexpr std::string_view text = "plugin:window|internal_toggle";
+  static constexpr auto compiled = [] {
+    std::array<std::uint64_t, text.size() + 1> out{};
+    for (std::size_t length = 0; length <= text.size(); ++length) out[length] = CommandIndex::hash(text.substr(0, length));
+    return out;
+  }();
+  const std::string runtime(text);
+  for (std::size_t length = 0; length <= text.size(); ++length) {
+    EXPECT_EQ(CommandIndex::hash(std::string_view(runtime).substr(0, length)), compiled[length]) << length;
+  }
 }
 
 TEST(AccessDecision, BuiltinListGrantsLocalMainPagesOnly) {

@@ -87,7 +87,9 @@ TEST_F(DispatchTest, RoutesByNameWithTheNotFoundTexts) {
 }
 
 TEST_F(DispatchTest, WrongInvokeKeyIsDroppedWithADiagnosticThatHidesTheKey) {
-  for (const char* key : {"wrong-key", "", "right-key "}) {
+  // Keys of the right size that differ only in their first byte or only in
+  // their last.
+  for (const char* key : {"wrong-key", "", "right-key ", "sight-key", "right-kez"}) {
     ::testing::internal::CaptureStderr();
     const auto outcome = dispatch("app", key);
     const std::string diagnostic = ::testing::internal::GetCapturedStderr();

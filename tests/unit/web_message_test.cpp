@@ -103,6 +103,23 @@ TEST(WebMessage, MalformedMessageGivesOnlyAConsoleErrorInThePage) {
   EXPECT_TRUE(scripts.empty());
 }
 
+// The whole text, byte for byte, for ids of every width: the script is
+// written in place at a size worked out beforehand.
+TEST(CallbackScript, WholeTextForIdsOfEveryWidth) {
+  const struct {
+    std::uint32_t id;
+    std::string_view value;
+  } cases[] = {{0, "null"}, {7, "\"x\""}, {123456789, R"({"a":[1,2]})"}, {4294967295u, ""}};
+  for (const auto& c : cases) {
+    const std::string id = std::to_string(c.id);
+    EXPECT_EQ(callback_script(c.id, c.value),
+              "void (window[\"_" + id + "\"] ? window[\"_" + id + "\"](" + std::string(c.value) +
+                  ") : console.warn(\"[BRIDGE] Couldn't find callback id " + id +
+                  " in window. This happens when the app is reloaded while Native is running an asynchronous "
+                  "operation.\"))");
+  }
+}
+
 class WebMessageAnswers : public ::testing::Test {
  protected:
   std::vector<std::string> answer(const std::string& command, bool blocked, InvokeResponse response) {

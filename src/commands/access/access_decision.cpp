@@ -13,12 +13,13 @@ LocalOrigins default_local_origins() { return {{"bridge", "ipc"}, false}; }
 
 Result<void> decide_access(const AccessList& list, std::string_view command, std::string_view window_label,
                            std::string_view webview_label, const Url& url, const LocalOrigins& local) {
-  const CallOrigin origin = classify_origin(url, local);
-  const bool granted = list.grants(command, window_label, webview_label, origin);
   const bool is_plugin_command = command.starts_with("plugin:");
   // The channel-data fetch is how large results reach any page, so it is never
-  // refused here.
-  if ((is_plugin_command || list.has_app_manifest()) && command != bridge::fetch_channel_data_command && !granted) {
+  // refused here. Whatever the list does not govern is allowed without looking
+  // at the origin or the list: an application command, when the program has
+  // no manifest of its own, is the commonest call of all.
+  const bool governed = (is_plugin_command || list.has_app_manifest()) && command != bridge::fetch_channel_data_command;
+  if (governed && !list.grants(command, window_label, webview_label, classify_origin(url, local))) {
     return make_error(not_allowed_by_acl(command));
   }
   return {};

@@ -31,7 +31,16 @@ struct AccessEntry {
   std::optional<std::uint64_t> scope_id;
 
   // A web-view pattern (tried first) or a window pattern matches its label.
-  bool covers(std::string_view window_label, std::string_view webview_label) const;
+  // Here rather than out of line: every access decision asks it.
+  bool covers(std::string_view window_label, std::string_view webview_label) const {
+    for (const WildcardPattern& pattern : webview_patterns) {
+      if (pattern.matches(webview_label)) return true;
+    }
+    for (const WildcardPattern& pattern : window_patterns) {
+      if (pattern.matches(window_label)) return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace corvanel::commands

@@ -61,8 +61,7 @@ void CommandIndex::finish() {
              [&](std::uint32_t i) { return name_of(t, commands_[i]); });
 }
 
-const CommandIndex::Command* CommandIndex::find(std::string_view name) const {
-  const Tables t = tables();
+const CommandIndex::Command* CommandIndex::find(const Tables& t, std::string_view name) {
   if (t.slots.empty()) return nullptr;
   const std::size_t mask = t.slots.size() - 1;
   for (std::size_t slot = hash(name) & mask; t.slots[slot] != no_command; slot = (slot + 1) & mask) {
