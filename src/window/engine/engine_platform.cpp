@@ -121,16 +121,18 @@ EnginePlatform::Impl::Window* EnginePlatform::Impl::main_window_of_session(std::
 }
 
 std::optional<WebViewRoute> EnginePlatform::Impl::route_of_frame(std::string_view frame_id) {
+  const auto* frame = registry_.frame(frame_id);
+  // A page's main frame has the page's id, and asks for its document before
+  // its frames are reported.
+  const auto page_session = registry_.session_of_target(frame_id);
   std::string owner;
-  if (const auto* frame = registry_.frame(frame_id)) {
+  if (frame != nullptr) {
     owner = frame->webview;
-  } else if (auto session = registry_.session_of_target(frame_id)) {
-    // A page's main frame has the page's id, and asks for its document
-    // before its frames are reported.
-    owner = registry_.session(*session)->webview;
+  } else if (page_session) {
+    owner = registry_.session(*page_session)->webview;
   }
   Window* window = owner.empty() ? nullptr : window_of_webview(owner);
-  if (window == nullptr && owner.empty() && registry_.frame(frame_id) == nullptr) {
+  if (window == nullptr && owner.empty() && frame == nullptr) {
     // Requests of frames not yet reported (and of workers) go to the only
     // web view there is.
     Window* only = nullptr;
@@ -147,7 +149,7 @@ std::optional<WebViewRoute> EnginePlatform::Impl::route_of_frame(std::string_vie
   // Before its set-up has finished, a web view's page is known by its id
   // alone.
   std::string main_frame = window->target_id;
-  if (main_frame.empty() && registry_.session_of_target(frame_id)) main_frame = std::string(frame_id);
+  if (main_frame.empty() && page_session) main_frame = std::string(frame_id);
   return WebViewRoute{window->webview_label, std::move(main_frame), &*window->options};
 }
 
