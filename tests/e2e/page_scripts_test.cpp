@@ -1,6 +1,8 @@
 // Document-creation scripts reach every document before its own scripts, at
 // the local origin and at the remote one, in the main frame and in a
 // cross-origin frame.
+#include <atomic>
+
 #include "engine_fixture.h"
 
 namespace corvanel::e2e {
@@ -53,6 +55,27 @@ TEST_F(EngineTest, ScriptsRunBeforeThePagesOwnInMainAndCrossOriginFrames) {
     EXPECT_EQ(main->text, expected_report(c.main_url));
     EXPECT_EQ(frame->text, expected_report(c.frame_url));
   }
+}
+
+TEST_F(EngineTest, AWebViewsPageIsAskedForOnceAndItsFirstDocumentHasTheScripts) {
+  // The page is made with its address and set up before it may load: no
+  // document without the scripts comes first, and none is loaded twice.
+  serve_local("/once.html", page("", report_script));
+  std::atomic<int> asked{0};
+  auto& view = open("bridge://localhost/once.html", [&asked](View& v, window::WebViewOptions& options) {
+    add_ordered_scripts(v, options);
+    auto serve = options.custom_schemes.at("bridge");
+    options.custom_schemes["bridge"] = [&asked, serve](http::Request request, http::Responder respond) {
+      if (request.uri.find("/once.html") != std::string::npos) ++asked;
+      serve(std::move(request), std::move(respond));
+    };
+  });
+  const std::string url = "http://bridge.localhost/once.html";
+  auto report = view.wait_for_message([&](const WebMessage& m) { return m.source_url == url; });
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->text, expected_report(url));
+  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, url));
+  EXPECT_EQ(asked.load(), 1);
 }
 
 TEST_F(EngineTest, ScriptsFollowANavigationToAnotherOrigin) {
