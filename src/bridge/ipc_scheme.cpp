@@ -91,7 +91,7 @@ std::string command_of(std::string_view path) {
 // scheme's own responses never carry these headers, so they are added, not
 // replaced.
 void respond_with_cors(const http::Responder& respond, http::Response response) {
-  const auto& cors = ipc_cors_headers().entries();
+  const auto cors = ipc_cors_headers().entries();
   response.headers.reserve(response.headers.entries().size() + cors.size());
   for (const auto& [name, value] : cors) response.headers.append(name, value);
   respond(std::move(response));
@@ -103,11 +103,27 @@ const http::HeaderMap& ipc_cors_headers() {
   static const http::HeaderMap headers = [] {
     http::HeaderMap made;
     made.append("Access-Control-Allow-Origin", "*");
-    made.append("Access-Control-Expose-Headers", std::string(response_header));
+    made.append("Access-Control-Expose-Headers", response_header);
     return made;
   }();
   return headers;
 }
+
+namespace {
+
+// The most text an answer's headers take: the longest of its own two and the
+// ones respond_with_cors adds.
+std::size_t answer_header_text_size() {
+  static const std::size_t size = [] {
+    std::size_t total = std::string_view("Content-Type").size() + std::max(json_type.size(), octet_stream.size()) +
+                        response_header.size() + std::string_view("error").size();
+    for (const auto& [name, value] : ipc_cors_headers().entries()) total += name.size() + value.size();
+    return total;
+  }();
+  return size;
+}
+
+}  // namespace
 
 namespace {
 
@@ -189,18 +205,18 @@ http::Response ipc_response(InvokeResponse response) {
   http_response.status = 200;
   // A new response has no headers yet, so each is appended once; the room
   // for the ones respond_with_cors adds is made here.
-  http_response.headers.reserve(2 + ipc_cors_headers().entries().size());
+  http_response.headers.reserve(2 + ipc_cors_headers().entries().size(), answer_header_text_size());
   if (!response.success) {
-    http_response.headers.append("Content-Type", std::string(json_type));
-    http_response.headers.append(std::string(response_header), "error");
+    http_response.headers.append("Content-Type", json_type);
+    http_response.headers.append(response_header, "error");
     http_response.body = http::to_bytes(json::write(response.failure));
   } else if (auto* text = std::get_if<JsonText>(&response.body)) {
-    http_response.headers.append("Content-Type", std::string(json_type));
-    http_response.headers.append(std::string(response_header), "ok");
+    http_response.headers.append("Content-Type", json_type);
+    http_response.headers.append(response_header, "ok");
     http_response.body = http::to_bytes(text->text);
   } else {
-    http_response.headers.append("Content-Type", std::string(octet_stream));
-    http_response.headers.append(std::string(response_header), "ok");
+    http_response.headers.append("Content-Type", octet_stream);
+    http_response.headers.append(response_header, "ok");
     http_response.body = std::move(std::get<http::Bytes>(response.body));
   }
   return http_response;

@@ -37,7 +37,7 @@ Result<void> read_headers(const json::ValueView& headers, InvokeRequest& request
     if (!value.is_string()) return invalid_type("options.headers", "string values");
     const std::string_view text = value.as_string();
     if (!is_header_name(name) || !is_header_value(text)) return make_error(invalid_header_text(name, text));
-    request.headers.append(std::string(name), std::string(text));
+    request.headers.append(name, text);
     return {};
   });
 }

@@ -20,20 +20,33 @@ bool names_equal(std::string_view a, std::string_view b) {
   return true;
 }
 
-void HeaderMap::append(std::string name, std::string value) {
-  entries_.emplace_back(std::move(name), std::move(value));
+void HeaderMap::append(std::string_view name, std::string_view value) {
+  const auto at = static_cast<std::uint32_t>(text_.size());
+  text_.append(name).append(value);
+  spans_.push_back({at, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(at + name.size()),
+                    static_cast<std::uint32_t>(value.size())});
 }
 
-void HeaderMap::set(std::string_view name, std::string value) {
-  std::erase_if(entries_, [&](const auto& entry) { return names_equal(entry.first, name); });
-  entries_.emplace_back(std::string(name), std::move(value));
+void HeaderMap::set(std::string_view name, std::string_view value) {
+  // The text of the headers replaced stays behind, unseen: a map is set a
+  // few times at most before it is sent.
+  std::erase_if(spans_, [&](const Span& span) {
+    return names_equal(std::string_view(text_).substr(span.name_at, span.name_size), name);
+  });
+  append(name, value);
 }
 
 std::optional<std::string_view> HeaderMap::get(std::string_view name) const {
-  for (const auto& [key, value] : entries_) {
-    if (names_equal(key, name)) return std::string_view(value);
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    const auto [key, value] = entry(i);
+    if (names_equal(key, name)) return value;
   }
   return std::nullopt;
+}
+
+void HeaderMap::reserve(std::size_t count, std::size_t text_size) {
+  spans_.reserve(count);
+  if (text_size > 0) text_.reserve(text_size);
 }
 
 std::string_view reason_phrase(std::uint16_t status) {

@@ -48,8 +48,8 @@ http::Response AssetScheme::answer(const http::Request& request) const {
 
   http::Response response;
   response.headers.append("Access-Control-Allow-Origin", settings_.window_origin);
-  response.headers.append("Content-Type", std::string(mime_type(body, resolved->path)));
-  if (policy_header) response.headers.append("Content-Security-Policy", std::move(*policy_header));
+  response.headers.append("Content-Type", mime_type(body, resolved->path));
+  if (policy_header) response.headers.append("Content-Security-Policy", *policy_header);
   response.body = std::move(body);
   return response;
 }

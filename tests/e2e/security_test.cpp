@@ -262,7 +262,7 @@ class SecurityTest : public BridgeTest {
       for (const auto& [name, value] : headers.entries()) {
         if (!http::names_equal(name, "Access-Control-Expose-Headers")) continue;
         ++exposed;
-        if (value != bridge::response_header) failures += "exposes " + value + "; ";
+        if (value != bridge::response_header) failures += "exposes " + std::string(value) + "; ";
       }
       if (exposed != 1) failures += std::to_string(exposed) + " expose lists in one answer; ";
     }

@@ -22,8 +22,8 @@ TEST(RequestConversion, KeepsMethodUrlHeadersAndTheExactBody) {
   EXPECT_EQ(request->headers.get("origin"), "https://remote.test");
   // Repeated headers, which the engine joins with newlines, come apart again.
   ASSERT_EQ(request->headers.entries().size(), 3u);
-  EXPECT_EQ(request->headers.entries()[1], (std::pair<std::string, std::string>{"Accept", "a"}));
-  EXPECT_EQ(request->headers.entries()[2], (std::pair<std::string, std::string>{"Accept", "b"}));
+  EXPECT_EQ(request->headers.entries()[1], (http::HeaderMap::Entry{"Accept", "a"}));
+  EXPECT_EQ(request->headers.entries()[2], (http::HeaderMap::Entry{"Accept", "b"}));
   EXPECT_EQ(request->body, (http::Bytes{0x00, 0x01, 0xff, 0x80}));
 
   auto bodiless = convert_json(R"({"method":"GET","url":"http://bridge.localhost/","headers":{}})");

@@ -32,7 +32,9 @@ AssetSchemeSettings origin_only(std::string origin) {
 std::string body_of(const http::Response& response) { return {response.body.begin(), response.body.end()}; }
 
 std::vector<std::pair<std::string, std::string>> headers_of(const http::Response& response) {
-  return response.headers.entries();
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (const auto& [name, value] : response.headers.entries()) headers.emplace_back(name, value);
+  return headers;
 }
 
 std::string builtin_text(std::string_view key) {
@@ -213,7 +215,7 @@ TEST(AssetScheme, APolicyGetsFreshNoncesMatchingTheHeader) {
     ASSERT_EQ(response.status, 200);
     ASSERT_EQ(response.headers.entries().size(), 3u);
     EXPECT_EQ(response.headers.entries()[0].first, "Access-Control-Allow-Origin");
-    EXPECT_EQ(response.headers.entries()[1], (std::pair<std::string, std::string>{"Content-Type", "text/html"}));
+    EXPECT_EQ(response.headers.entries()[1], (http::HeaderMap::Entry{"Content-Type", "text/html"}));
     EXPECT_EQ(response.headers.entries()[2].first, "Content-Security-Policy");
     std::smatch in_html;
     const std::string html = body_of(response);

@@ -83,7 +83,7 @@ Result<http::Request> RequestRouter::convert(Element request) {
       std::size_t start = 0;
       for (;;) {
         auto end = value.find('\n', start);
-        converted.headers.append(std::string(field.key), std::string(value.substr(start, end - start)));
+        converted.headers.append(field.key, value.substr(start, end - start));
         if (end == std::string_view::npos) break;
         start = end + 1;
       }
