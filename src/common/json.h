@@ -70,6 +70,13 @@ class Value {
   const Object& as_object() const { return std::get<Object>(storage_); }
   Object& as_object() { return std::get<Object>(storage_); }
 
+  // The value made anew in place as a T, for a parser that fills it where
+  // it lies rather than moving it there.
+  template <typename T, typename... Args>
+  T& emplace(Args&&... args) {
+    return storage_.emplace<T>(std::forward<Args>(args)...);
+  }
+
   // The first member of that name, or nullptr (also for a non-object).
   const Value* find(std::string_view key) const;
 

@@ -2,40 +2,54 @@
 
 #include <algorithm>
 #include <charconv>
+#include <tuple>
 #include <utility>
 
 namespace corvanel::json::detail {
 
-Value value_of(simdjson::dom::element element) {
+namespace {
+
+// Fills a null value with the element, each container's items made where
+// they will stay.
+void fill(simdjson::dom::element element, Value& out) {
   using simdjson::dom::element_type;
   switch (element.type()) {
-    case element_type::NULL_VALUE: return Value(nullptr);
-    case element_type::BOOL: return Value(bool(element.get_bool().value_unsafe()));
-    case element_type::INT64: return Value(Number::of(element.get_int64().value_unsafe()));
-    case element_type::UINT64: return Value(Number::of_unsigned(element.get_uint64().value_unsafe()));
-    case element_type::DOUBLE: return Value(Number::of_double(element.get_double().value_unsafe()));
-    case element_type::STRING: return Value(std::string(element.get_string().value_unsafe()));
+    case element_type::NULL_VALUE: return;
+    case element_type::BOOL: out.emplace<bool>(element.get_bool().value_unsafe()); return;
+    case element_type::INT64: out.emplace<Number>(Number::of(element.get_int64().value_unsafe())); return;
+    case element_type::UINT64: out.emplace<Number>(Number::of_unsigned(element.get_uint64().value_unsafe())); return;
+    case element_type::DOUBLE: out.emplace<Number>(Number::of_double(element.get_double().value_unsafe())); return;
+    case element_type::STRING: out.emplace<std::string>(element.get_string().value_unsafe()); return;
     case element_type::ARRAY: {
       // Bound to a local first: ranging over value_unsafe() of the temporary
       // result would read a destroyed object.
       simdjson::dom::array items = element.get_array().value_unsafe();
-      Array array;
+      Array& array = out.emplace<Array>();
       // The count is stored with the parsed container: no second pass.
       array.reserve(items.size());
-      for (auto item : items) array.push_back(value_of(item));
-      return Value(std::move(array));
+      for (auto item : items) fill(item, array.emplace_back());
+      return;
     }
     case element_type::OBJECT: {
       simdjson::dom::object fields = element.get_object().value_unsafe();
-      Object object;
+      Object& object = out.emplace<Object>();
       object.reserve(fields.size());
       for (auto field : fields) {
-        object.emplace_back(std::string(field.key), value_of(field.value));
+        Member& member = object.emplace_back(std::piecewise_construct, std::forward_as_tuple(field.key),
+                                             std::forward_as_tuple());
+        fill(field.value, member.second);
       }
-      return Value(std::move(object));
+      return;
     }
   }
-  return Value(nullptr);
+}
+
+}  // namespace
+
+Value value_of(simdjson::dom::element element) {
+  Value value;
+  fill(element, value);
+  return value;
 }
 
 namespace {
