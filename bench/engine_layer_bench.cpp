@@ -6,7 +6,9 @@
 //   host logic in between. The ratio is the host's overhead per round trip.
 // - start-up: process start to the first page's load event, through the layer
 //   (with its set-up of scripts, binding and auto-attach) against a bare
-//   engine launch that loads the same page.
+//   engine launch that loads the same page; and against a bare launch whose
+//   page gets the same set-up, sent by hand as soon as it attaches, which
+//   tells the layer's own work from the engine's work on what it is asked.
 // The two run in turn, a warm-up pair first; one table row each, with the
 // ratio's median, lowest and highest over the pairs.
 #include <simdjson.h>
@@ -29,6 +31,8 @@
 #include "window/engine/devtools_pipe.h"
 #include "window/engine/engine_platform.h"
 #include "window/engine/launch_arguments.h"
+#include "window/engine/page_scripts.h"
+#include "window/ipc_script.h"
 
 namespace {
 
@@ -145,7 +149,29 @@ void send(window::engine::DevToolsPipeWriter& writer, int& id, std::string_view 
   (void)writer.write(message);
 }
 
-std::optional<Figures> bare_engine() {
+// What the layer sends a web view's page while the engine holds it, for the
+// bench's options (no input guard: nothing is switched off).
+void set_up_page(window::engine::DevToolsPipeWriter& writer, int& id, const std::string& session) {
+  const auto to_page = [&](std::string_view method, const std::string& params) {
+    std::string message = "{\"id\":" + std::to_string(id++) + ",\"method\":\"" + std::string(method) +
+                          "\",\"sessionId\":" + json::quote(session) + ",\"params\":" + params + "}";
+    message.push_back('\0');
+    (void)writer.write(message);
+  };
+  const auto script = [](std::string_view source) { return "{\"source\":" + json::quote(source) + "}"; };
+  to_page("Page.enable", "{}");
+  to_page("Runtime.enable", "{}");
+  to_page("Page.addScriptToEvaluateOnNewDocument", script(window::engine::channel_script()));
+  to_page("Page.addScriptToEvaluateOnNewDocument", script(window::ipc_script));
+  to_page("Emulation.setEmulatedMedia", R"({"features":[{"name":"prefers-color-scheme","value":"light"}]})");
+  to_page("Runtime.addBinding", "{\"name\":" + json::quote(window::engine::channel_binding_name) + "}");
+  to_page("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})");
+  to_page("Runtime.runIfWaitingForDebugger", "{}");
+}
+
+// with_set_up: the page the engine is asked for is held at its start and
+// given the layer's set-up; any other page is let go as the layer lets it go.
+std::optional<Figures> bare_engine(bool with_set_up) {
   using namespace window::engine;
   Reports reports;
   auto profile = fresh_profile("corvanel-bench-bare");
@@ -161,6 +187,9 @@ std::optional<Figures> bare_engine() {
   }
   DevToolsPipeWriter writer((*process)->release_input());
   int id = 1;
+  if (with_set_up) {
+    send(writer, id, "Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})");
+  }
   send(writer, id, "Fetch.enable",
        R"({"patterns":[{"urlPattern":"http://bridge.localhost/*"},{"urlPattern":"http://ipc.localhost/*"}]})");
   send(writer, id, "Target.createTarget", R"({"url":"http://bridge.localhost/index.html"})");
@@ -188,7 +217,18 @@ std::optional<Figures> bare_engine() {
       simdjson::dom::element root;
       if (parser.parse(message.data(), message.size(), false).get(root)) return;
       std::string_view method;
-      if (root["method"].get(method) || method != "Fetch.requestPaused") return;
+      if (root["method"].get(method)) return;
+      if (method == "Target.attachedToTarget") {
+        const std::string session{std::string_view(root["params"]["sessionId"])};
+        if (std::string_view(root["params"]["targetInfo"]["url"]).starts_with("http://bridge.localhost")) {
+          set_up_page(writer, reply_id, session);
+        } else {
+          send(writer, reply_id, "Runtime.runIfWaitingForDebugger", "{}");
+          send(writer, reply_id, "Target.detachFromTarget", "{\"sessionId\":" + json::quote(session) + "}");
+        }
+        return;
+      }
+      if (method != "Fetch.requestPaused") return;
       std::string_view request_id = root["params"]["requestId"];
       std::string_view url = root["params"]["request"]["url"];
       std::string params = "{\"requestId\":" + json::quote(request_id) + ",\"responseCode\":200";
@@ -214,12 +254,13 @@ std::optional<Figures> bare_engine() {
 }  // namespace
 
 int main() {
-  std::vector<double> layer_startup, layer_trips, bare_startup, bare_trips;
+  std::vector<double> layer_startup, layer_trips, bare_startup, bare_trips, set_up_startup;
   for (int i = 0; i < repetitions; ++i) {
-    // Alternate, so that a slow spell of the machine hits both sides.
-    auto bare = bare_engine();
+    // In turn, so that a slow spell of the machine hits every side.
+    auto bare = bare_engine(false);
     auto layer = through_layer();
-    if (!bare || !layer) {
+    auto set_up = bare_engine(true);
+    if (!bare || !layer || !set_up) {
       std::fprintf(stderr, "a run did not finish\n");
       return 1;
     }
@@ -227,6 +268,7 @@ int main() {
     bare_trips.push_back(bare->round_trip_ms);
     layer_startup.push_back(layer->startup_ms);
     layer_trips.push_back(layer->round_trip_ms);
+    set_up_startup.push_back(set_up->startup_ms);
   }
   // The first pair is the warm-up.
   const auto without_warm_up = [](std::vector<double> values) {
@@ -243,5 +285,8 @@ int main() {
                      bench::summarise(in_ns(layer_trips), in_ns(bare_trips)), bench::ratio_at_most(1.05));
   bench::print_times("start-up to the first page load (engine layer; bare: a plain engine launch)",
                      bench::summarise(in_ns(layer_startup), in_ns(bare_startup)), bench::ratio_at_most(1.03));
+  bench::print_times("start-up to the first page load (engine layer; bare: a plain engine launch, its page given "
+                     "the same set-up by hand)",
+                     bench::summarise(in_ns(layer_startup), in_ns(set_up_startup)), bench::ratio_at_most(1.03));
   return 0;
 }
