@@ -5,8 +5,15 @@
 namespace corvanel {
 
 bool Url::is_special() const {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
-         scheme == "file";
+  // Asked for at each character while a URL is parsed: told by the length
+  // first.
+  switch (scheme.size()) {
+    case 2: return scheme == "ws";
+    case 3: return scheme == "wss" || scheme == "ftp";
+    case 4: return scheme == "http" || scheme == "file";
+    case 5: return scheme == "https";
+    default: return false;
+  }
 }
 
 bool Url::has_opaque_path() const { return !host && !path.starts_with('/'); }

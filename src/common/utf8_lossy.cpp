@@ -34,8 +34,11 @@ std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
   while (i < bytes.size()) {
     const std::uint8_t byte = bytes[i];
     if (byte < 0x80) {
-      out.push_back(static_cast<char>(byte));
-      ++i;
+      // A run of ASCII, which most text is, goes in at once.
+      std::size_t end = i + 1;
+      while (end < bytes.size() && bytes[end] < 0x80) ++end;
+      out.append(reinterpret_cast<const char*>(bytes.data() + i), end - i);
+      i = end;
       continue;
     }
     const Lead lead = lead_of(byte);
