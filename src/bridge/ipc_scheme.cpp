@@ -123,10 +123,6 @@ std::size_t answer_header_text_size() {
   return size;
 }
 
-}  // namespace
-
-namespace {
-
 // Reads the request into result, taking its headers and body.
 Result<void> read_ipc_request(http::Request& request, InvokeRequest& result) {
   const std::string_view path = uri_path(request.uri);
