@@ -30,6 +30,7 @@
 #include "window/engine/chromium_process.h"
 #include "window/engine/devtools_pipe.h"
 #include "window/engine/engine_platform.h"
+#include "window/engine/engine_platform_impl.h"
 #include "window/engine/launch_arguments.h"
 #include "window/engine/page_scripts.h"
 #include "window/ipc_script.h"
@@ -142,9 +143,12 @@ std::optional<Figures> through_layer() {
 
 // ---- the bare engine --------------------------------------------------------------
 
-void send(window::engine::DevToolsPipeWriter& writer, int& id, std::string_view method, const std::string& params) {
-  std::string message = "{\"id\":" + std::to_string(id++) + ",\"method\":\"" + std::string(method) +
-                        "\",\"params\":" + params + "}";
+// A command to the browser, or to a page's session when one is named.
+void send(window::engine::DevToolsPipeWriter& writer, int& id, std::string_view method, const std::string& params,
+          std::string_view session = {}) {
+  std::string message = "{\"id\":" + std::to_string(id++) + ",\"method\":\"" + std::string(method) + "\"";
+  if (!session.empty()) message += ",\"sessionId\":" + json::quote(session);
+  message += ",\"params\":" + params + "}";
   message.push_back('\0');
   (void)writer.write(message);
 }
@@ -153,10 +157,7 @@ void send(window::engine::DevToolsPipeWriter& writer, int& id, std::string_view 
 // bench's options (no input guard: nothing is switched off).
 void set_up_page(window::engine::DevToolsPipeWriter& writer, int& id, const std::string& session) {
   const auto to_page = [&](std::string_view method, const std::string& params) {
-    std::string message = "{\"id\":" + std::to_string(id++) + ",\"method\":\"" + std::string(method) +
-                          "\",\"sessionId\":" + json::quote(session) + ",\"params\":" + params + "}";
-    message.push_back('\0');
-    (void)writer.write(message);
+    send(writer, id, method, params, session);
   };
   const auto script = [](std::string_view source) { return "{\"source\":" + json::quote(source) + "}"; };
   to_page("Page.enable", "{}");
@@ -165,7 +166,7 @@ void set_up_page(window::engine::DevToolsPipeWriter& writer, int& id, const std:
   to_page("Page.addScriptToEvaluateOnNewDocument", script(window::ipc_script));
   to_page("Emulation.setEmulatedMedia", R"({"features":[{"name":"prefers-color-scheme","value":"light"}]})");
   to_page("Runtime.addBinding", "{\"name\":" + json::quote(window::engine::channel_binding_name) + "}");
-  to_page("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})");
+  to_page("Target.setAutoAttach", std::string(window::engine::auto_attach_params));
   to_page("Runtime.runIfWaitingForDebugger", "{}");
 }
 
@@ -188,7 +189,7 @@ std::optional<Figures> bare_engine(bool with_set_up) {
   DevToolsPipeWriter writer((*process)->release_input());
   int id = 1;
   if (with_set_up) {
-    send(writer, id, "Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})");
+    send(writer, id, "Target.setAutoAttach", std::string(auto_attach_params));
   }
   send(writer, id, "Fetch.enable",
        R"({"patterns":[{"urlPattern":"http://bridge.localhost/*"},{"urlPattern":"http://ipc.localhost/*"}]})");
@@ -223,7 +224,7 @@ std::optional<Figures> bare_engine(bool with_set_up) {
         if (std::string_view(root["params"]["targetInfo"]["url"]).starts_with("http://bridge.localhost")) {
           set_up_page(writer, reply_id, session);
         } else {
-          send(writer, reply_id, "Runtime.runIfWaitingForDebugger", "{}");
+          send(writer, reply_id, "Runtime.runIfWaitingForDebugger", "{}", session);
           send(writer, reply_id, "Target.detachFromTarget", "{\"sessionId\":" + json::quote(session) + "}");
         }
         return;

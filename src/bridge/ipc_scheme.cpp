@@ -111,18 +111,6 @@ const http::HeaderMap& ipc_cors_headers() {
 
 namespace {
 
-// The most text an answer's headers take: the longest of its own two and the
-// ones respond_with_cors adds.
-std::size_t answer_header_text_size() {
-  static const std::size_t size = [] {
-    std::size_t total = std::string_view("Content-Type").size() + std::max(json_type.size(), octet_stream.size()) +
-                        response_header.size() + std::string_view("error").size();
-    for (const auto& [name, value] : ipc_cors_headers().entries()) total += name.size() + value.size();
-    return total;
-  }();
-  return size;
-}
-
 // Reads the request into result, taking its headers and body.
 Result<void> read_ipc_request(http::Request& request, InvokeRequest& result) {
   const std::string_view path = uri_path(request.uri);
@@ -201,7 +189,7 @@ http::Response ipc_response(InvokeResponse response) {
   http_response.status = 200;
   // A new response has no headers yet, so each is appended once; the room
   // for the ones respond_with_cors adds is made here.
-  http_response.headers.reserve(2 + ipc_cors_headers().entries().size(), answer_header_text_size());
+  http_response.headers.reserve(2 + ipc_cors_headers().entries().size());
   if (!response.success) {
     http_response.headers.append("Content-Type", json_type);
     http_response.headers.append(response_header, "error");

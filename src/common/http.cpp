@@ -20,7 +20,17 @@ bool names_equal(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+// Room for the headers of most messages: a text that starts inside a string
+// would grow three times over a handful of headers.
+constexpr std::size_t first_text_room = 256;
+
+}  // namespace
+
 void HeaderMap::append(std::string_view name, std::string_view value) {
+  const std::size_t needed = text_.size() + name.size() + value.size();
+  if (needed > text_.capacity()) text_.reserve(std::max({needed, first_text_room, 2 * text_.capacity()}));
   const auto at = static_cast<std::uint32_t>(text_.size());
   text_.append(name).append(value);
   spans_.push_back({at, static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(at + name.size()),
@@ -42,11 +52,6 @@ std::optional<std::string_view> HeaderMap::get(std::string_view name) const {
     if (names_equal(key, name)) return value;
   }
   return std::nullopt;
-}
-
-void HeaderMap::reserve(std::size_t count, std::size_t text_size) {
-  spans_.reserve(count);
-  if (text_size > 0) text_.reserve(text_size);
 }
 
 std::string_view reason_phrase(std::uint16_t status) {

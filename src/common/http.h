@@ -64,9 +64,9 @@ class HeaderMap {
   // when there was none).
   void set(std::string_view name, std::string_view value);
   std::optional<std::string_view> get(std::string_view name) const;
-  // Room for that many headers of that many bytes in all (names and values),
-  // so that building a message's headers one by one allocates once for each.
-  void reserve(std::size_t count, std::size_t text_size = 0);
+  // Room for that many headers in all, so that building a message's headers
+  // one by one allocates their list once.
+  void reserve(std::size_t count) { spans_.reserve(count); }
   bool contains(std::string_view name) const { return get(name).has_value(); }
   Entries entries() const { return Entries(this); }
   bool empty() const { return spans_.empty(); }

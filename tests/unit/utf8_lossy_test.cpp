@@ -24,6 +24,7 @@ TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
       {"\xF0\x9F\x98", "\xEF\xBF\xBD"},                   // cut short at the end: one replacement
       {"\xF5\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},             // bytes that never start a sequence
       {std::string("a\0b", 3), std::string("a\0b", 3)},   // NUL is a character like any other
+      {"ab\xE2\x82\xAC" "cd\x80" "ef", "ab\xE2\x82\xAC" "cd\xEF\xBF\xBD" "ef"},  // runs of ASCII between
   };
   for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text) << ::testing::PrintToString(c.bytes);
 }
