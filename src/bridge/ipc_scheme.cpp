@@ -53,7 +53,7 @@ struct KnownHeaders {
     };
     for (const auto& [name, value] : headers.entries()) {
       for (const auto& [known, slot] : slots) {
-        if (!*slot && http::names_equal(name, known)) {
+        if (!*slot && name.size() == known.size() && http::names_equal(name, known)) {
           *slot = std::string_view(value);
           break;
         }
@@ -71,11 +71,12 @@ Result<std::string_view> required_text(std::optional<std::string_view> value, st
 
 Result<std::uint32_t> callback_id(std::optional<std::string_view> value, std::string_view missing,
                                   std::string_view not_string, std::string_view not_numeric) {
-  auto text = required_text(value, missing, not_string);
-  if (!text) return std::move(text).error();
-  const auto id = parse_u32(*text);
-  if (!id) return make_error(std::string(not_numeric));
-  return *id;
+  if (!value) return make_error(std::string(missing));
+  // A number is all digits, so visible ASCII: the text is looked at again
+  // only to tell which failure it is.
+  if (const auto id = parse_u32(*value)) return *id;
+  if (!is_visible_ascii(*value)) return make_error(std::string(not_string));
+  return make_error(std::string(not_numeric));
 }
 
 // The command named by the URI's path: percent-decoded, then read as UTF-8
@@ -178,6 +179,36 @@ Result<InvokeRequest> parse_ipc_request(http::Request request) {
   return result;
 }
 
+namespace {
+
+// The headers of an answer to a command, the CORS ones after its own.
+http::HeaderMap answer_headers(std::string_view content_type, std::string_view outcome) {
+  const auto cors = ipc_cors_headers().entries();
+  http::HeaderMap headers;
+  headers.reserve(2 + cors.size());
+  headers.append("Content-Type", content_type);
+  headers.append(response_header, outcome);
+  for (const auto& [name, value] : cors) headers.append(name, value);
+  return headers;
+}
+
+// Every command's answer carries one of three header sets, made once: a copy
+// costs less than writing four headers out for each answer.
+const http::HeaderMap& json_answer_headers() {
+  static const http::HeaderMap headers = answer_headers(json_type, "ok");
+  return headers;
+}
+const http::HeaderMap& bytes_answer_headers() {
+  static const http::HeaderMap headers = answer_headers(octet_stream, "ok");
+  return headers;
+}
+const http::HeaderMap& failure_answer_headers() {
+  static const http::HeaderMap headers = answer_headers(json_type, "error");
+  return headers;
+}
+
+}  // namespace
+
 http::Response ipc_response(InvokeResponse response) {
   // A body the page cannot read as JSON would make its bridge send the call
   // again over web messages, and the command would run twice.
@@ -187,29 +218,22 @@ http::Response ipc_response(InvokeResponse response) {
   }
   http::Response http_response;
   http_response.status = 200;
-  // A new response has no headers yet, so each is appended once; the room
-  // for the ones respond_with_cors adds is made here.
-  http_response.headers.reserve(2 + ipc_cors_headers().entries().size());
   if (!response.success) {
-    http_response.headers.append("Content-Type", json_type);
-    http_response.headers.append(response_header, "error");
+    http_response.headers = failure_answer_headers();
     http_response.body = http::to_bytes(json::write(response.failure));
   } else if (auto* text = std::get_if<JsonText>(&response.body)) {
-    http_response.headers.append("Content-Type", json_type);
-    http_response.headers.append(response_header, "ok");
+    http_response.headers = json_answer_headers();
     http_response.body = http::to_bytes(text->text);
   } else {
-    http_response.headers.append("Content-Type", octet_stream);
-    http_response.headers.append(response_header, "ok");
+    http_response.headers = bytes_answer_headers();
     http_response.body = std::move(std::get<http::Bytes>(response.body));
   }
   return http_response;
 }
 
 InvokeResponder make_ipc_responder(http::Responder respond) {
-  return InvokeResponder([respond = std::move(respond)](InvokeResponse response) {
-    respond_with_cors(respond, ipc_response(std::move(response)));
-  });
+  return InvokeResponder(
+      [respond = std::move(respond)](InvokeResponse response) { respond(ipc_response(std::move(response))); });
 }
 
 void handle_ipc_request(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,

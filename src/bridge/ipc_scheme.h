@@ -42,10 +42,10 @@ const http::HeaderMap& ipc_cors_headers();
 // the first failure, whose text is the 500 answer's body.
 Result<InvokeRequest> parse_ipc_request(http::Request request);
 
-// The 200 answer for a handler's result.
+// The 200 answer for a handler's result, CORS headers included.
 http::Response ipc_response(InvokeResponse response);
 
-// A responder that answers the HTTP request (CORS headers included).
+// A responder that answers the HTTP request.
 InvokeResponder make_ipc_responder(http::Responder respond);
 
 // Serves one request of the scheme for the web view of that label. The
