@@ -60,7 +60,16 @@ void percent_encode_byte_to(std::string& out, unsigned char byte, PercentEncodeS
 }
 
 void percent_encode_to(std::string& out, std::string_view text, PercentEncodeSet set) {
-  for (char c : text) percent_encode_byte_to(out, static_cast<unsigned char>(c), set);
+  // Runs of bytes that stand for themselves go in at once.
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t plain = i;
+    while (plain < text.size() && !in_percent_encode_set(static_cast<unsigned char>(text[plain]), set)) ++plain;
+    out.append(text, i, plain - i);
+    if (plain == text.size()) return;
+    percent_encode_byte_to(out, static_cast<unsigned char>(text[plain]), set);
+    i = plain + 1;
+  }
 }
 
 std::string percent_encode(std::string_view text, PercentEncodeSet set) {

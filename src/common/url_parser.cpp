@@ -144,8 +144,24 @@ class Parser {
     auto here = static_cast<std::size_t>(pointer_);
     return here <= input_.size() ? std::string_view(input_).substr(here) : std::string_view();
   }
-  bool is_slash(int c) const { return c == '/' || (b_.special() && c == '\\'); }
-  bool ends_host(int c) const { return c == eof || c == '/' || c == '?' || c == '#' || (b_.special() && c == '\\'); }
+  // The scheme is asked about only for a backslash: these are asked of
+  // nearly every character.
+  bool is_slash(int c) const { return c == '/' || (c == '\\' && b_.special()); }
+  bool ends_host(int c) const { return c == eof || c == '/' || c == '?' || c == '#' || (c == '\\' && b_.special()); }
+  // Where the run of bytes from the current one on ends: at the first that
+  // stops, or at the input's end. States that only gather bytes take a run
+  // at once and leave the pointer on its last byte.
+  template <typename Stops>
+  std::size_t run_end(Stops stops) const {
+    auto end = static_cast<std::size_t>(pointer_);
+    while (end < input_.size() && !stops(static_cast<unsigned char>(input_[end]))) ++end;
+    return end;
+  }
+  std::string_view take_run(std::size_t end) {
+    const auto start = static_cast<std::size_t>(pointer_);
+    pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
+    return std::string_view(input_).substr(start, end - start);
+  }
   void go(State state, std::ptrdiff_t step_back = 0) {
     state_ = state;
     pointer_ -= step_back;
@@ -307,7 +323,7 @@ Result<Url> Parser::run() {
           buffer_.clear();
           go(State::host);
         } else {
-          buffer_.push_back(static_cast<char>(c));
+          buffer_ += take_run(run_end([&](int b) { return b == '@' || ends_host(b); }));
         }
         break;
 
@@ -328,9 +344,12 @@ Result<Url> Parser::run() {
           buffer_.clear();
           go(State::path_start);
         } else {
-          if (c == '[') inside_brackets_ = true;
-          if (c == ']') inside_brackets_ = false;
-          buffer_.push_back(static_cast<char>(c));
+          buffer_ += take_run(run_end([&](int b) {
+            if ((b == ':' && !inside_brackets_) || ends_host(b)) return true;
+            if (b == '[') inside_brackets_ = true;
+            if (b == ']') inside_brackets_ = false;
+            return false;
+          }));
         }
         break;
 
@@ -456,7 +475,8 @@ Result<Url> Parser::run() {
             go(State::fragment);
           }
         } else {
-          percent_encode_byte_to(buffer_, static_cast<unsigned char>(c), PercentEncodeSet::path);
+          percent_encode_to(buffer_, take_run(run_end([&](int b) { return b == '?' || b == '#' || is_slash(b); })),
+                            PercentEncodeSet::path);
         }
         break;
 

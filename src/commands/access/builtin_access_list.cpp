@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "commands/access/grant_expansion.h"
 
@@ -146,7 +147,7 @@ Result<AccessList> build_builtin_access_list() {
     for (auto [texts, out] : {std::pair{scoped.scope_allow, &values.allow}, std::pair{scoped.scope_deny, &values.deny}}) {
       Result<std::vector<json::Value>> parsed = parse_builtin_json(texts);
       if (!parsed) return std::move(parsed).error();
-      out->insert(out->end(), parsed->begin(), parsed->end());
+      out->insert(out->end(), std::make_move_iterator(parsed->begin()), std::make_move_iterator(parsed->end()));
     }
   }
   return AccessList({}, std::move(commands), {}, std::move(global_scopes));
