@@ -19,8 +19,12 @@ struct Error {
 template <typename T, typename E = Error>
 class [[nodiscard]] Result {
  public:
-  Result(T held) : state_(std::in_place_index<0>, std::move(held)) {}  // NOLINT: implicit by design
-  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  // Implicit by design. A value or error is moved or copied in once: taken
+  // by value, a large one would be moved twice on every return.
+  Result(T&& held) : state_(std::in_place_index<0>, std::move(held)) {}  // NOLINT
+  Result(const T& held) : state_(std::in_place_index<0>, held) {}  // NOLINT
+  Result(E&& error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  Result(const E& error) : state_(std::in_place_index<1>, error) {}  // NOLINT
 
   bool ok() const noexcept { return state_.index() == 0; }
   explicit operator bool() const noexcept { return ok(); }

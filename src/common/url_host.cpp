@@ -76,12 +76,9 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
 // A domain whose last label is a number is meant as an IPv4 address, and
 // then has to be a valid one.
 bool ends_in_a_number(std::string_view domain) {
-  auto parts = split_on_dots(domain);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
-  }
-  std::string_view last = parts.back();
+  // The last label, or the one before it when the domain ends in a dot.
+  if (domain.ends_with('.')) domain.remove_suffix(1);
+  const std::string_view last = domain.substr(domain.rfind('.') + 1);
   if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
   return parse_ipv4_number(last).has_value();
 }
@@ -300,9 +297,12 @@ Result<std::string> parse_domain(std::string_view input) {
     return make_error(std::string(url_error::idna_unsupported));
   }
   std::transform(domain.begin(), domain.end(), domain.begin(), to_lower);
-  for (std::string_view label : split_on_dots(domain)) {
-    if (label.starts_with("xn--") && !is_valid_punycode(label.substr(4))) {
-      return make_error("invalid host: malformed Punycode label \"" + std::string(label) + "\"");
+  // Labels are split out only for a domain that has a Punycode one.
+  if (domain.find("xn--") != std::string::npos) {
+    for (std::string_view label : split_on_dots(domain)) {
+      if (label.starts_with("xn--") && !is_valid_punycode(label.substr(4))) {
+        return make_error("invalid host: malformed Punycode label \"" + std::string(label) + "\"");
+      }
     }
   }
   if (domain.empty()) return make_error("invalid host: empty");

@@ -16,6 +16,9 @@ namespace {
 using url_detail::parse_host;
 
 constexpr int eof = -1;
+// Compared as a view: its size first, where a string literal would be
+// measured each time.
+constexpr std::string_view file_scheme = "file";
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -71,7 +74,7 @@ struct PartialUrl {
   bool special() const { return url.is_special(); }
 
   void shorten_path() {
-    if (url.scheme == "file" && segments.size() == 1 && is_normalized_windows_drive_letter(segments[0])) return;
+    if (url.scheme == file_scheme && segments.size() == 1 && is_normalized_windows_drive_letter(segments[0])) return;
     if (!segments.empty()) segments.pop_back();
   }
 
@@ -206,7 +209,7 @@ Result<Url> Parser::run() {
         } else if (c == ':') {
           b_.url.scheme = std::move(buffer_);
           buffer_.clear();
-          if (b_.url.scheme == "file") {
+          if (b_.url.scheme == file_scheme) {
             go(State::file);
           } else if (b_.special() && base_ && base_->scheme == b_.url.scheme) {
             go(State::special_relative_or_authority);
@@ -237,7 +240,7 @@ Result<Url> Parser::run() {
           b_.url.query = base_->query;
           b_.url.fragment = "";
           go(State::fragment);
-        } else if (base_->scheme != "file") {
+        } else if (base_->scheme != file_scheme) {
           go(State::relative, 1);
         } else {
           go(State::file, 1);
@@ -380,7 +383,7 @@ Result<Url> Parser::run() {
         b_.url.host = "";
         if (c == '/' || c == '\\') {
           go(State::file_slash);
-        } else if (base_ && base_->scheme == "file") {
+        } else if (base_ && base_->scheme == file_scheme) {
           b_.url.host = base_->host;
           b_.segments = path_segments(*base_);
           b_.url.query = base_->query;
@@ -405,7 +408,7 @@ Result<Url> Parser::run() {
         if (c == '/' || c == '\\') {
           go(State::file_host);
         } else {
-          if (base_ && base_->scheme == "file") {
+          if (base_ && base_->scheme == file_scheme) {
             b_.url.host = base_->host;
             auto base_segments = path_segments(*base_);
             if (!starts_with_windows_drive_letter(from_pointer()) && !base_segments.empty() &&
@@ -463,7 +466,7 @@ Result<Url> Parser::run() {
           } else if (is_single_dot(buffer_)) {
             if (!slash) b_.segments.emplace_back();
           } else {
-            if (b_.url.scheme == "file" && b_.segments.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
+            if (b_.url.scheme == file_scheme && b_.segments.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
             b_.segments.push_back(std::move(buffer_));
           }
           buffer_.clear();
