@@ -130,6 +130,26 @@ TEST(BuiltinAccessList, ElevenManifestsAndTheOpenerScope) {
   EXPECT_TRUE(opener.deny.empty());
 }
 
+TEST(BuiltinAccessList, ScopeTextsAreOneValueEach) {
+  struct Case {
+    std::vector<std::string_view> texts;
+    std::optional<std::string> written;  // the values as one array; nothing: refused
+  };
+  const Case cases[] = {
+      {{}, "[]"},
+      {{R"({"url":"a,b"})", "1", R"("]")"}, R"([{"url":"a,b"},1,"]"])"},
+      {{"1,2"}, std::nullopt},
+      {{"1", ""}, std::nullopt},
+      {{"[1"}, std::nullopt},
+      {{"1", "2]"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Result<std::vector<json::Value>> parsed = parse_builtin_json(c.texts);
+    ASSERT_EQ(parsed.ok(), c.written.has_value()) << ::testing::PrintToString(c.texts);
+    if (parsed) EXPECT_EQ(json::write(json::Value(json::Array(*parsed))), *c.written);
+  }
+}
+
 TEST(ClassifyOrigin, LocalOnlyForTheHostsOwnOrigins) {
   const LocalOrigins plain = default_local_origins();
   const LocalOrigins https = {{"bridge", "ipc"}, true};

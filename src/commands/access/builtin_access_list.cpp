@@ -120,13 +120,22 @@ using MainGrantTables = BuiltinCommandTables<builtin::main_grant_allowed, builti
 }  // namespace
 
 Result<std::vector<json::Value>> parse_builtin_json(std::span<const std::string_view> texts) {
-  std::vector<json::Value> out;
+  if (texts.empty()) return std::vector<json::Value>{};
+  // Read as the items of one array: a parse costs far more to set up than
+  // these few short texts cost to read. A text that is not one value breaks
+  // the array or changes its count, unless a neighbour mends it: the test of
+  // the built-in values reads each one.
+  std::string joined = "[";
   for (std::string_view text : texts) {
-    Result<json::Value> value = json::parse(text);
-    if (!value) return std::move(value).error();
-    out.push_back(std::move(*value));
+    if (joined.size() > 1) joined += ',';
+    joined += text;
   }
-  return out;
+  joined += ']';
+  Result<json::Value> parsed = json::parse(joined);
+  if (!parsed) return std::move(parsed).error();
+  json::Array& items = parsed->as_array();
+  if (items.size() != texts.size()) return make_error("a built-in scope text is not one JSON value");
+  return std::move(items);
 }
 
 Result<AccessList> build_builtin_access_list() {

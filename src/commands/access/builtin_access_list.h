@@ -16,7 +16,7 @@ namespace corvanel::commands {
 // Fails only if the compiled-in data were malformed (a start-up failure).
 Result<AccessList> build_builtin_access_list();
 
-// The compiled-in JSON texts of a scope, each parsed; the first that fails
+// The compiled-in JSON texts of a scope, each one value; any that is not
 // fails them all.
 Result<std::vector<json::Value>> parse_builtin_json(std::span<const std::string_view> texts);
 
