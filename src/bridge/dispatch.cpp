@@ -2,24 +2,11 @@
 
 #include <cstdio>
 
+#include "bridge/invoke_key.h"
 #include "bridge/names.h"
 #include "bridge/plugin.h"
 
 namespace corvanel::bridge {
-namespace {
-
-// Byte comparison that takes the same time whatever the first differing
-// byte, so the key cannot be guessed one byte at a time.
-bool keys_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-  }
-  return difference == 0;
-}
-
-}  // namespace
 
 std::string plugin_not_found_text(std::string_view plugin) {
   return "plugin " + std::string(plugin) + " not found";

@@ -20,11 +20,11 @@ Result<InvokeKey> InvokeKey::generate(const RandomSource& source) {
   return InvokeKey(std::move(text).value());
 }
 
-bool InvokeKey::matches(std::string_view candidate) const {
-  if (candidate.size() != text_.size()) return false;
+bool keys_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
   unsigned char difference = 0;
-  for (std::size_t i = 0; i < text_.size(); ++i) {
-    difference |= static_cast<unsigned char>(text_[i] ^ candidate[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   }
   return difference == 0;
 }

@@ -13,6 +13,11 @@
 
 namespace corvanel::bridge {
 
+// Byte-for-byte comparison whose time does not depend on where two texts of
+// the same length first differ, so that a key cannot be guessed a byte at a
+// time.
+bool keys_equal(std::string_view a, std::string_view b);
+
 class InvokeKey {
  public:
   static constexpr std::size_t byte_count = 16;
@@ -27,9 +32,7 @@ class InvokeKey {
 
   const std::string& text() const { return text_; }
 
-  // Byte-for-byte comparison whose time does not depend on where the
-  // candidate first differs.
-  bool matches(std::string_view candidate) const;
+  bool matches(std::string_view candidate) const { return keys_equal(text_, candidate); }
 
  private:
   explicit InvokeKey(std::string text) : text_(std::move(text)) {}
