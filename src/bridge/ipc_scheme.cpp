@@ -8,6 +8,7 @@
 #include "bridge/media_type.h"
 #include "bridge/names.h"
 #include "bridge/text_checks.h"
+#include "common/json_reader.h"
 #include "common/percent_encoding.h"
 #include "common/url_memo.h"
 #include "common/utf8_lossy.h"
@@ -162,9 +163,13 @@ Result<void> read_ipc_request(http::Request& request, InvokeRequest& result) {
     result.body = json::Value(json::Object{});
   } else {
     const std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
-    auto value = json::parse(text);
-    if (!value) return std::move(value).error();
-    result.body = std::move(value).value();
+    // Made where it stays: the body is the call's whole payload.
+    json::Value& body = result.body.emplace<json::Value>();
+    auto read = json::read(text, [&](const json::ValueView& root) -> Result<void> {
+      root.fill(body);
+      return {};
+    });
+    if (!read) return read;
   }
 
   result.headers = std::move(request.headers);

@@ -120,7 +120,7 @@ Result<void> read_message(const json::ValueView& root, InvokeRequest& request, b
   if (!fields.key->is_string()) return invalid_type("__BRIDGE_INVOKE_KEY__", "a string");
   request.invoke_key = fields.key->as_string();
 
-  request.body = fields.payload->to_value();
+  fields.payload->fill(request.body.emplace<json::Value>());
   return {};
 }
 

@@ -52,6 +52,8 @@ Value value_of(simdjson::dom::element element) {
   return value;
 }
 
+void fill_value(simdjson::dom::element element, Value& out) { fill(element, out); }
+
 namespace {
 
 // A parser's buffers grow to the largest text it has read and stay that

@@ -39,5 +39,7 @@ Result<simdjson::dom::element> parse_root(simdjson::dom::parser& parser, std::st
 
 // A parsed element as a value tree.
 Value value_of(simdjson::dom::element element);
+// The same, made in out itself, which must be null.
+void fill_value(simdjson::dom::element element, Value& out);
 
 }  // namespace corvanel::json::detail

@@ -52,6 +52,7 @@ Number ValueView::as_number() const {
 }
 
 Value ValueView::to_value() const { return detail::value_of(ViewAccess::element(*this)); }
+void ValueView::fill(Value& out) const { detail::fill_value(ViewAccess::element(*this), out); }
 
 Result<void> ValueView::for_each_member_with(MemberReader read, void* context) const {
   simdjson::dom::object members = ViewAccess::element(*this).get_object().value_unsafe();
