@@ -51,7 +51,6 @@ Number ValueView::as_number() const {
   }
 }
 
-Value ValueView::to_value() const { return detail::value_of(ViewAccess::element(*this)); }
 void ValueView::fill(Value& out) const { detail::fill_value(ViewAccess::element(*this), out); }
 
 Result<void> ValueView::for_each_member_with(MemberReader read, void* context) const {

@@ -28,10 +28,9 @@ class ValueView {
   Number as_number() const;
   std::string_view as_string() const;
 
-  // The value as a tree of its own, as parse() would give it.
-  Value to_value() const;
-  // The same, made in out itself, which must be null: no value is made
-  // beside its place and moved there.
+  // The value as a tree of its own, as parse() would give it, made in out
+  // itself, which must be null: no value is made beside its place and moved
+  // there.
   void fill(Value& out) const;
 
   // Calls read(name, value) for each member of an object, in order and

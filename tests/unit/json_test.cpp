@@ -175,7 +175,7 @@ TEST(JsonRead, ViewsOutliveAParseMadeDuringTheRead) {
     return root.for_each_member([&](std::string_view name, const ValueView& value) -> Result<void> {
       auto other = parse(R"({"a":"other","b":[3]})");
       if (!other) return std::move(other).error();
-      if (name == "b") list = value.to_value();
+      if (name == "b") value.fill(list);
       else seen.emplace_back(value.as_string());
       return {};
     });
