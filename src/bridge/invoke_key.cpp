@@ -1,6 +1,7 @@
 #include "bridge/invoke_key.h"
 
 #include <array>
+#include <cstring>
 
 #include "common/z85.h"
 #include "system/random.h"
@@ -20,11 +21,26 @@ Result<InvokeKey> InvokeKey::generate(const RandomSource& source) {
   return InvokeKey(std::move(text).value());
 }
 
+namespace {
+
+std::uint64_t word_at(std::string_view text, std::size_t at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, text.data() + at, sizeof word);
+  return word;
+}
+
+}  // namespace
+
 bool keys_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  // Every byte is looked at whatever came before: eight at a time, the last
+  // eight read again from the end rather than one by one.
+  std::uint64_t difference = 0;
+  if (a.size() >= 8) {
+    for (std::size_t i = 0; i + 8 <= a.size(); i += 8) difference |= word_at(a, i) ^ word_at(b, i);
+    difference |= word_at(a, a.size() - 8) ^ word_at(b, b.size() - 8);
+  } else {
+    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   }
   return difference == 0;
 }

@@ -46,13 +46,24 @@ TEST(InvokeKey, FailingSourceIsAnErrorValue) {
 
 TEST(InvokeKey, MatchesOnlyTheExactText) {
   auto key = InvokeKey::generate().value();
-  std::string other = key.text();
-  EXPECT_TRUE(key.matches(other));
-  other.back() = other.back() == 'a' ? 'b' : 'a';
-  EXPECT_FALSE(key.matches(other));
+  EXPECT_TRUE(key.matches(std::string(key.text())));
+  // One character changed anywhere, in the words compared at once or in the
+  // bytes after them.
+  for (std::size_t i = 0; i < key.text().size(); ++i) {
+    std::string other = key.text();
+    other[i] = other[i] == 'a' ? 'b' : 'a';
+    EXPECT_FALSE(key.matches(other)) << i;
+  }
   EXPECT_FALSE(key.matches(key.text().substr(0, 19)));
   EXPECT_FALSE(key.matches(key.text() + "x"));
   EXPECT_FALSE(key.matches(""));
+}
+
+TEST(InvokeKey, ShortTextsAreComparedWhole) {
+  EXPECT_TRUE(keys_equal("abc", "abc"));
+  EXPECT_FALSE(keys_equal("abc", "abd"));
+  EXPECT_FALSE(keys_equal("abc", "xbc"));
+  EXPECT_TRUE(keys_equal("", ""));
 }
 
 TEST(SystemRandom, FillsLargeRequestsCompletely) {
