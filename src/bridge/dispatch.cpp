@@ -17,7 +17,8 @@ std::string command_not_found_text(std::string_view command) {
 }
 
 void Dispatcher::dispatch(Invoke&& invoke) const {
-  if (!keys_equal(invoke.request.invoke_key, invoke_key_)) {
+  const std::optional<std::string_view> key = invoke.request.invoke_key.text();
+  if (!key || !keys_equal(*key, invoke_key_)) {
     std::fwrite(invoke_key_mismatch_line.data(), 1, invoke_key_mismatch_line.size(), stderr);
     return;
   }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "bridge/carried_key.h"
 #include "common/http.h"
 #include "common/json.h"
 #include "common/url.h"
@@ -29,7 +30,7 @@ struct InvokeRequest {
   std::shared_ptr<const Url> url;
   InvokeBody body = json::Value(json::Object{});
   http::HeaderMap headers;
-  std::string invoke_key;
+  CarriedKey invoke_key;
 };
 
 // A successful result is JSON text or raw bytes; a failure is a JSON value

@@ -137,7 +137,7 @@ Result<void> read_ipc_request(http::Request& request, InvokeRequest& result) {
 
   auto key = required_text(headers.invoke_key, ipc_text::missing_invoke_key, ipc_text::invoke_key_not_string);
   if (!key) return std::move(key).error();
-  result.invoke_key = std::string(*key);
+  result.invoke_key.assign(*key);
 
   auto origin = required_text(headers.origin, ipc_text::missing_origin, ipc_text::origin_not_string);
   if (!origin) return std::move(origin).error();

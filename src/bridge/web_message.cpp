@@ -118,7 +118,7 @@ Result<void> read_message(const json::ValueView& root, InvokeRequest& request, b
 
   if (!fields.key) return missing_field("__BRIDGE_INVOKE_KEY__");
   if (!fields.key->is_string()) return invalid_type("__BRIDGE_INVOKE_KEY__", "a string");
-  request.invoke_key = fields.key->as_string();
+  request.invoke_key.assign(fields.key->as_string());
 
   fields.payload->fill(request.body.emplace<json::Value>());
   return {};

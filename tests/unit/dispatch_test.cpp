@@ -50,7 +50,7 @@ class DispatchTest : public ::testing::Test {
     auto outcome = std::make_shared<Outcome>();
     Invoke invoke;
     invoke.request.command = std::move(command);
-    invoke.request.invoke_key = std::move(key);
+    invoke.request.invoke_key.assign(key);
     invoke.webview = {"main", "main"};
     invoke.responder = InvokeResponder([outcome](InvokeResponse response) {
       outcome->answered = true;
@@ -88,8 +88,13 @@ TEST_F(DispatchTest, RoutesByNameWithTheNotFoundTexts) {
 
 TEST_F(DispatchTest, WrongInvokeKeyIsDroppedWithADiagnosticThatHidesTheKey) {
   // Keys of the right size that differ only in their first byte or only in
-  // their last.
-  for (const char* key : {"wrong-key", "", "right-key ", "sight-key", "right-kez"}) {
+  // their last, and keys too long for a request to hold, one of them the
+  // right key with more after it.
+  const std::string too_long(CarriedKey::capacity + 1, 'r');
+  const std::string right_then_more = "right-key" + std::string(CarriedKey::capacity, ' ');
+  for (const std::string& key :
+       {std::string("wrong-key"), std::string(), std::string("right-key "), std::string("sight-key"),
+        std::string("right-kez"), too_long, right_then_more}) {
     ::testing::internal::CaptureStderr();
     const auto outcome = dispatch("app", key);
     const std::string diagnostic = ::testing::internal::GetCapturedStderr();

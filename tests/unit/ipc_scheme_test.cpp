@@ -33,7 +33,7 @@ TEST(IpcRequest, GoodRequestBecomesAnInvokeRequest) {
   EXPECT_EQ(parsed->command, "greet");
   EXPECT_EQ(parsed->callback, 1u);
   EXPECT_EQ(parsed->error, 2u);
-  EXPECT_EQ(parsed->invoke_key, "key");
+  EXPECT_EQ(parsed->invoke_key.text(), "key");
   EXPECT_EQ(parsed->url->host, "bridge.localhost");
   EXPECT_EQ(std::get<json::Value>(parsed->body), json::Value(json::Object{{"name", json::Value("x")}}));
   EXPECT_EQ(parsed->headers.get("bridge-callback"), "1");

@@ -18,7 +18,7 @@ TEST(WebMessage, DecodesTheMessageForm) {
   EXPECT_EQ(parsed->request.command, "greet");
   EXPECT_EQ(parsed->request.callback, 4294967295u);
   EXPECT_EQ(parsed->request.error, 0u);
-  EXPECT_EQ(parsed->request.invoke_key, "k");
+  EXPECT_EQ(parsed->request.invoke_key.text(), "k");
   EXPECT_EQ(parsed->request.headers.get("bridge-channel-id"), "3");
   EXPECT_TRUE(parsed->custom_protocol_ipc_blocked);
   EXPECT_EQ(std::get<json::Value>(parsed->request.body), json::Value(json::Object{{"name", json::Value("x")}}));
