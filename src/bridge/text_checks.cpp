@@ -1,6 +1,7 @@
 #include "bridge/text_checks.h"
 
 #include <cstring>
+#include <optional>
 
 namespace corvanel::bridge {
 namespace {
@@ -16,6 +17,23 @@ bool is_token_character(unsigned char c) {
   }
 }
 
+// The value of eight decimal digits, or nothing when a byte is not one.
+std::optional<std::uint32_t> eight_digits(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  constexpr std::uint64_t high_halves = 0xF0F0F0F0F0F0F0F0ull;
+  constexpr std::uint64_t zeros = 0x3030303030303030ull;
+  // A digit is 0x30 to 0x39: its high half is 3, and stays 3 with 6 added.
+  if ((word & high_halves) != zeros || ((word + 0x0606060606060606ull) & high_halves) != zeros) return std::nullopt;
+  word -= zeros;
+  // The first digit is the lowest byte: pairs, then fours, then all eight.
+  word = word * 10 + (word >> 8);
+  word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+          (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+         32;
+  return static_cast<std::uint32_t>(word);
+}
+
 }  // namespace
 
 bool is_visible_ascii(std::string_view text) {
@@ -23,14 +41,17 @@ bool is_visible_ascii(std::string_view text) {
   // byte below a space, none from DEL up.
   constexpr std::uint64_t ones = 0x0101010101010101ull;
   constexpr std::uint64_t highs = 0x8080808080808080ull;
-  while (text.size() >= 8) {
+  const auto all_visible = [&](const char* at) {
     std::uint64_t word = 0;
-    std::memcpy(&word, text.data(), sizeof word);
+    std::memcpy(&word, at, sizeof word);
     const std::uint64_t below_space = (word - ones * 0x20) & ~word;
     const std::uint64_t from_del = (word + ones) | word;
-    if (((below_space | from_del) & highs) != 0) break;
-    text.remove_prefix(8);
-  }
+    return ((below_space | from_del) & highs) == 0;
+  };
+  const std::size_t size = text.size();
+  while (text.size() >= 8 && all_visible(text.data())) text.remove_prefix(8);
+  // The last few bytes of a long text are read as the last eight.
+  if (text.size() < 8 && size >= 8 && all_visible(text.data() + text.size() - 8)) return true;
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (!(c == '\t' || (c >= 0x20 && c < 0x7F))) return false;
@@ -42,6 +63,13 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
+  // Ids run to ten digits: eight at a time first.
+  for (; text.size() >= 8; text.remove_prefix(8)) {
+    const auto eight = eight_digits(text.data());
+    if (!eight) return std::nullopt;
+    value = value * 100000000 + *eight;
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
   for (const char c : text) {
     // Below '0' wraps round to a large number: one comparison for both ends.
     const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};

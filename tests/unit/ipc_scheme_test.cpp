@@ -112,6 +112,11 @@ TEST(IpcRequest, NumericHeaders) {
       {"4294967296", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt},
       {" 7", std::nullopt}, {"7 ", std::nullopt}, {"++7", std::nullopt}, {"0x10", std::nullopt},
       {"99999999999999999999999", std::nullopt},
+      // Eight digits are read at once: a wrong byte at either end of them or
+      // inside, and runs of eight past the limit or of leading zeros.
+      {"12345678", 12345678}, {"123456789", 123456789}, {"/2345678", std::nullopt}, {"1234567:", std::nullopt},
+      {"1234 678", std::nullopt}, {"123456789x", std::nullopt}, {"4294967295000000", std::nullopt},
+      {"00000000000000004294967295", 4294967295u},
   };
   for (const auto& c : cases) {
     http::Request request = good_request();
