@@ -3,13 +3,13 @@
 #include "common/double_text.h"
 #include "common/hex.h"
 #include "common/json_document.h"
+#include "common/json_short_document.h"
+#include "common/json_string_bytes.h"
 #include "common/unicode.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 namespace corvanel::json {
@@ -47,6 +47,14 @@ const Value* Value::find(std::string_view key) const {
 }
 
 Result<Value> parse(std::string_view text) {
+  if (text.size() <= detail::short_text_limit) {
+    detail::ShortDocumentLease document;
+    if (document.get().parse(text)) {
+      Value value;
+      document.get().fill(0, value);
+      return value;
+    }
+  }
   detail::ParserLease parser(text.size());
   std::string widened;
   auto root = detail::parse_root(parser.get(), text, widened);
@@ -54,40 +62,12 @@ Result<Value> parse(std::string_view text) {
   return detail::value_of(*root);
 }
 
-namespace {
-
-// The bytes that stand for themselves inside a JSON string.
-constexpr std::array<bool, 256> plain_bytes = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-  return plain;
-}();
-
-// Whether any of eight bytes is a control character, a quote, a backslash
-// or not ASCII: the bytes that plain_bytes does not pass.
-constexpr bool word_needs_care(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t highs = 0x8080808080808080ull;
-  const auto has_zero_byte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
-  const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
-  return ((below_space | has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\')) | word) & highs) != 0;
-}
-
-}  // namespace
-
 void escape_to(std::string& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     // Runs of characters that stand for themselves go in at once.
-    std::size_t plain = i;
-    // Eight bytes at a time while none needs care, then byte by byte.
-    while (plain + 8 <= text.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, text.data() + plain, sizeof word);
-      if (word_needs_care(word)) break;
-      plain += 8;
-    }
-    while (plain < text.size() && plain_bytes[static_cast<unsigned char>(text[plain])]) ++plain;
+    const auto plain = static_cast<std::size_t>(
+        detail::plain_run_end(text.data() + i, text.data() + text.size()) - text.data());
     out.append(text.substr(i, plain - i));
     i = plain;
     if (i == text.size()) break;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -14,6 +15,10 @@
 #include "common/result.h"
 
 namespace corvanel::json {
+
+namespace detail {
+class ShortDocument;
+}  // namespace detail
 
 class ValueView {
  public:
@@ -49,7 +54,10 @@ class ValueView {
   using MemberReader = Result<void> (*)(void* context, std::string_view name, const ValueView& value);
   Result<void> for_each_member_with(MemberReader read, void* context) const;
 
-  // The parser's own handle on the value, copied bytewise.
+  // A value of a short text (json_short_document.h), or else the document
+  // parser's own handle on the value, copied bytewise.
+  const detail::ShortDocument* short_document_ = nullptr;
+  std::uint32_t short_index_ = 0;
   alignas(8) std::array<std::byte, 16> element_{};
 };
 
