@@ -18,9 +18,6 @@ class CarriedKey {
   // Room for this run's key (twenty characters) and then some.
   static constexpr std::size_t capacity = 32;
 
-  CarriedKey() = default;
-  CarriedKey(std::string_view text) { assign(text); }  // NOLINT: a key is a text
-
   void assign(std::string_view text) {
     too_long_ = text.size() > capacity;
     size_ = too_long_ ? 0 : static_cast<std::uint8_t>(text.size());

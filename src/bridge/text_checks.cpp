@@ -1,7 +1,8 @@
 #include "bridge/text_checks.h"
 
 #include <cstring>
-#include <optional>
+
+#include "common/eight_digits.h"
 
 namespace corvanel::bridge {
 namespace {
@@ -15,23 +16,6 @@ bool is_token_character(unsigned char c) {
     default:
       return false;
   }
-}
-
-// The value of eight decimal digits, or nothing when a byte is not one.
-std::optional<std::uint32_t> eight_digits(const char* at) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, sizeof word);
-  constexpr std::uint64_t high_halves = 0xF0F0F0F0F0F0F0F0ull;
-  constexpr std::uint64_t zeros = 0x3030303030303030ull;
-  // A digit is 0x30 to 0x39: its high half is 3, and stays 3 with 6 added.
-  if ((word & high_halves) != zeros || ((word + 0x0606060606060606ull) & high_halves) != zeros) return std::nullopt;
-  word -= zeros;
-  // The first digit is the lowest byte: pairs, then fours, then all eight.
-  word = word * 10 + (word >> 8);
-  word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-          (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-         32;
-  return static_cast<std::uint32_t>(word);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <simdjson.h>
 
-#include <cstring>
 #include <tuple>
 #include <utility>
 
+#include "common/eight_digits.h"
 #include "common/json_string_bytes.h"
 
 namespace corvanel::json::detail {
@@ -23,23 +23,6 @@ constexpr std::ptrdiff_t integer_digit_limit = 18;
 
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The value of eight decimal digits, or nothing when a byte is not one.
-std::optional<std::uint32_t> eight_digits(const char* at) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, sizeof word);
-  constexpr std::uint64_t high_halves = 0xF0F0F0F0F0F0F0F0ull;
-  constexpr std::uint64_t zeros = 0x3030303030303030ull;
-  // A digit is 0x30 to 0x39: its high half is 3, and stays 3 with 6 added.
-  if ((word & high_halves) != zeros || ((word + 0x0606060606060606ull) & high_halves) != zeros) return std::nullopt;
-  word -= zeros;
-  // The first digit is the lowest byte: pairs, then fours, then all eight.
-  word = word * 10 + (word >> 8);
-  word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-          (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-         32;
-  return static_cast<std::uint32_t>(word);
-}
 
 // The character a short escape stands for, or 0 for one declined here.
 char short_escape(char c) {
