@@ -111,24 +111,11 @@ std::string with_big_integers_as_doubles(std::string_view text) {
   return out;
 }
 
-// Whether the thread's parser holds a document that is still being read.
-thread_local bool thread_parser_busy = false;
-
 }  // namespace
 
-ParserLease::ParserLease(std::size_t text_size) {
-  if (text_size > reused_parser_limit || thread_parser_busy) {
-    own_.emplace(simdjson::SIMDJSON_MAXSIZE_BYTES);
-    return;
-  }
-  thread_local simdjson::dom::parser parser(simdjson::SIMDJSON_MAXSIZE_BYTES);
-  thread_ = &parser;
-  thread_parser_busy = true;
-}
-
-ParserLease::~ParserLease() {
-  if (thread_ != nullptr) thread_parser_busy = false;
-}
+// A parser made without arguments takes texts of any size the library
+// reads (simdjson::SIMDJSON_MAXSIZE_BYTES).
+ParserLease::ParserLease(std::size_t text_size) : ThreadLease(text_size > reused_parser_limit) {}
 
 Result<simdjson::dom::element> parse_root(simdjson::dom::parser& parser, std::string_view text, std::string& widened) {
   // Buffers only grow: making them anew for each size would cost an

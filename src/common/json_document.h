@@ -5,30 +5,21 @@
 #include <simdjson.h>
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/json.h"
 #include "common/result.h"
+#include "common/thread_lease.h"
 
 namespace corvanel::json::detail {
 
 // The thread's parser, kept from text to text, or a parser of its own for a
 // large text (a parser's buffers keep the size of the largest text it read)
 // or for a parse while the thread's parser holds a document being read.
-class ParserLease {
+class ParserLease : public ThreadLease<simdjson::dom::parser> {
  public:
   explicit ParserLease(std::size_t text_size);
-  ~ParserLease();
-  ParserLease(const ParserLease&) = delete;
-  ParserLease& operator=(const ParserLease&) = delete;
-
-  simdjson::dom::parser& get() { return own_ ? *own_ : *thread_; }
-
- private:
-  simdjson::dom::parser* thread_ = nullptr;
-  std::optional<simdjson::dom::parser> own_;
 };
 
 // The root of text parsed by parser. An integer beyond 64 bits is read as a

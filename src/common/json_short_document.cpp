@@ -290,25 +290,4 @@ void ShortDocument::fill(std::uint32_t index, Value& out) const {
   }
 }
 
-namespace {
-
-// Whether the thread's short document is being read.
-thread_local bool thread_document_busy = false;
-
-}  // namespace
-
-ShortDocumentLease::ShortDocumentLease() {
-  if (thread_document_busy) {
-    own_.emplace();
-    return;
-  }
-  thread_local ShortDocument document;
-  thread_ = &document;
-  thread_document_busy = true;
-}
-
-ShortDocumentLease::~ShortDocumentLease() {
-  if (thread_ != nullptr) thread_document_busy = false;
-}
-
 }  // namespace corvanel::json::detail

@@ -15,12 +15,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/json.h"
+#include "common/thread_lease.h"
 
 namespace corvanel::json::detail {
 
@@ -74,17 +74,6 @@ class ShortDocument {
 
 // The thread's short document, kept from text to text so that its lists keep
 // their room, or one of its own while the thread's is being read.
-class ShortDocumentLease {
- public:
-  ShortDocumentLease();
-  ~ShortDocumentLease();
-  ShortDocumentLease(const ShortDocumentLease&) = delete;
-  ShortDocumentLease& operator=(const ShortDocumentLease&) = delete;
-  ShortDocument& get() { return own_ ? *own_ : *thread_; }
-
- private:
-  ShortDocument* thread_ = nullptr;
-  std::optional<ShortDocument> own_;
-};
+using ShortDocumentLease = ThreadLease<ShortDocument>;
 
 }  // namespace corvanel::json::detail
