@@ -43,7 +43,10 @@ Host::~Host() = default;
 BridgeSite Host::bridge_site() {
   return BridgeSite{
       .invoke_key = invoke_key_,
-      .access_decision = commands::make_access_hook(context_.access_list),
+      .access_decision = commands::make_access_hook(context_.access_list,
+                                                    [this](const std::string& webview_label) -> const commands::LocalOrigins& {
+                                                      return local_origins_of(webview_label);
+                                                    }),
       .find_plugin = [this](std::string_view name) { return find_plugin(name); },
       .command_handler = [this](bridge::Invoke& invoke) { return command_handler_ && command_handler_(invoke); },
       .find_webview = [this](const std::string& label) -> std::optional<bridge::WebViewRef> {
@@ -180,6 +183,7 @@ window::WebViewOptions Host::webview_options_for(const WindowConfig& config) {
   options.incognito = config.incognito;
   options.zoom_hotkeys = config.zoom_hotkeys_enabled;
   options.https_scheme = config.use_https_scheme;
+  if (config.use_https_scheme) https_webviews_.insert(config.label);
   options.javascript_disabled = config.javascript_disabled;
   options.background_color = config.background_color;
   options.drag_drop_handling = config.drag_drop_enabled;
@@ -249,6 +253,12 @@ void Host::evaluate_in_document(const std::string& webview_label, bridge::Docume
       (void)platform_.evaluate_script(webview_label, script);
     }
   });
+}
+
+const commands::LocalOrigins& Host::local_origins_of(const std::string& webview_label) const {
+  static const commands::LocalOrigins plain = commands::default_local_origins();
+  static const commands::LocalOrigins https = {plain.custom_schemes, true};
+  return https_webviews_.contains(webview_label) ? https : plain;
 }
 
 bool Host::has_webview(const std::string& webview_label) const { return webview_windows_.contains(webview_label); }

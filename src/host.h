@@ -16,6 +16,7 @@
 #include "bridge/invoke.h"
 #include "bridge/plugin.h"
 #include "builtin_context.h"
+#include "commands/access/call_origin.h"
 #include "commands/groups/resource_table.h"
 #include "common/result.h"
 #include "host_bridge.h"
@@ -88,6 +89,8 @@ class Host {
   Result<window::WebViewOptions> complete_webview_options(const WindowConfig& config);
   window::WebViewOptions webview_options_for(const WindowConfig& config);
   bool navigation_allowed(const std::string& url);
+  // Where the web view of that label serves its local pages (loop thread).
+  const commands::LocalOrigins& local_origins_of(const std::string& webview_label) const;
 
   BuiltinContext context_;
   window::Platform& platform_;
@@ -109,6 +112,9 @@ class Host {
   std::set<std::string> windows_;
   bool bounds_events_wanted_ = false;
   std::map<std::string, std::string> webview_windows_;  // web view label -> window label
+  // Web views whose local pages are served with the https scheme word; their
+  // requests are judged by it. Filled before each web view exists.
+  std::set<std::string, std::less<>> https_webviews_;
 };
 
 }  // namespace corvanel

@@ -3,18 +3,12 @@
 // network cannot reach gives way to it, a host that comes back is loaded
 // again, and anything else (a page that already loaded, a sub-frame, an HTTP
 // error status) is left alone.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <thread>
 
 #include "content/builtin_assets.h"
 #include "content/local_content.h"
 #include "engine_fixture.h"
+#include "loopback_server.h"
 #include "screenshot.h"
 
 namespace corvanel::e2e {
@@ -58,69 +52,12 @@ std::string shown(View& view) {
                  ".concat(document.getElementById('retry').disabled ? 'retry off' : 'retry on').join(' | ')");
 }
 
-// A port on this machine where nothing listens: connections are refused.
-std::uint16_t free_port() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-  close(s);
-  return ntohs(address.sin_port);
+// "/" is a small page, anything else a 404 page.
+std::string back_again(const std::string& head) {
+  return head.starts_with("GET / ")
+             ? "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<!DOCTYPE html><p id=\"back\">back again</p>"
+             : "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<!DOCTYPE html><p id=\"back\">not here</p>";
 }
-
-// A plain HTTP server on a loopback port: "/" is a small page, anything
-// else a 404 page. It serves until destroyed.
-class LoopbackServer {
- public:
-  explicit LoopbackServer(std::uint16_t port) {
-    socket_ = socket(AF_INET, SOCK_STREAM, 0);
-    const int yes = 1;
-    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    listening_ = bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(socket_, 8) == 0;
-    if (listening_) thread_ = std::thread([this] { serve(); });
-  }
-  ~LoopbackServer() {
-    stopping_ = true;
-    if (thread_.joinable()) thread_.join();
-    close(socket_);
-  }
-  bool listening() const { return listening_; }
-
- private:
-  void serve() {
-    while (!stopping_) {
-      // The engine also opens connections that it never uses: neither the
-      // wait for one nor the read may outlast the test.
-      pollfd waiting{socket_, POLLIN, 0};
-      if (poll(&waiting, 1, 100) <= 0) continue;
-      const int client = accept(socket_, nullptr, nullptr);
-      if (client < 0) return;
-      const timeval patience{1, 0};
-      setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-      char request[4096];
-      const auto got = read(client, request, sizeof request - 1);
-      const std::string head(request, got > 0 ? static_cast<std::size_t>(got) : 0);
-      const std::string reply =
-          head.starts_with("GET / ")
-              ? "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<!DOCTYPE html><p id=\"back\">back again</p>"
-              : "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<!DOCTYPE html><p id=\"back\">not here</p>";
-      (void)write(client, reply.data(), reply.size());
-      close(client);
-    }
-  }
-
-  int socket_ = -1;
-  bool listening_ = false;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-};
 
 void set_offline(View& view, bool offline) {
   const auto done = page_command(view, "Network.emulateNetworkConditions",
@@ -186,7 +123,7 @@ TEST_F(EngineTest, AHostThatComesBackIsLoadedOnRetryAndWhenTheNetworkReturns) {
   view.run("document.getElementById('retry').click()");
   ASSERT_TRUE(wait_for_document(view, offline_page, loads_before));
 
-  LoopbackServer server(port);
+  LoopbackServer server(port, back_again);
   ASSERT_TRUE(server.listening());
   // The network goes and comes back: the page tries again by itself.
   set_offline(view, true);

@@ -13,7 +13,10 @@
 //   label and payload given by the host: EventsTest.PayloadsAndLabelsArriveAsTheyWereSent;
 // - asset paths handed straight to the scheme handler, without the engine's
 //   own URL handling: AssetScheme.HostileRequestPathsGetAnAnswer (unit).
+#include <atomic>
+#include <cctype>
 #include <set>
+#include <thread>
 
 #include "bridge/events/event_name.h"
 #include "bridge/events/event_plugin.h"
@@ -27,6 +30,7 @@
 #include "content/asset_scheme.h"
 #include "content/builtin_assets.h"
 #include "hostile_values.h"
+#include "loopback_server.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -337,6 +341,59 @@ class SecurityTest : public BridgeTest {
     return failures + side_effects(view);
   }
 
+  // A process of this machine listens on a loopback port and serves, at our
+  // hosts, a page that calls the local pages' commands. The remote page in
+  // main reaches for it at every form of our hosts the web view does not
+  // serve (another port, the other scheme word, a user, a trailing dot): by
+  // fetch, as frames and as the main document.
+  std::string our_hosts_on_another_port_or_scheme_word() {
+    const std::string probe =
+        page("<p id=\"local-process\">probe</p>", "window.__BRIDGE_INTERNALS__.invoke('plugin:opener|open_url', { url: 'https://example.com/' })");
+    // The engine may open a connection, and a TLS handshake, to a host it
+    // is about to load from before the request is paused (preconnection):
+    // what must never arrive is a request.
+    std::atomic<int> requests = 0;
+    LoopbackServer server(free_port(), [&](const std::string& head) {
+      if (!head.empty() && std::isalpha(static_cast<unsigned char>(head.front()))) ++requests;
+      return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + probe;
+    });
+    if (!server.listening()) return "no loopback server";
+    const std::string port = std::to_string(server.port());
+    const std::string forms[] = {
+        "http://bridge.localhost:" + port + "/probe.html",  "http://ipc.localhost:" + port + "/greet",
+        "https://bridge.localhost:" + port + "/probe.html", "https://ipc.localhost:" + port + "/greet",
+        "http://bridge.localhost.:" + port + "/probe.html", "http://user@bridge.localhost:" + port + "/probe.html",
+    };
+    std::string urls = "[";
+    for (const auto& form : forms) urls += json::quote(form) + ",";
+    urls.back() = ']';
+
+    View& view = open_remote(page("remote"));
+    std::string failures;
+    const std::string fetched = eval_text(view, "(async () => { const urls = " + urls + R"JS(;
+      for (const url of urls) {
+        const frame = document.createElement('iframe');
+        frame.src = url;
+        document.body.append(frame);
+      }
+      const outcomes = await Promise.all(urls.map((url) => fetch(url, { method: 'POST', body: '{}' })
+        .then((r) => 'answered ' + r.status, () => 'failed')));
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      return outcomes.filter((outcome) => outcome !== 'failed');
+    })())JS");
+    if (fetched != "[]") failures += "fetches answered: " + fetched + "; ";
+    for (const auto& form : forms) {
+      view.run("location.href = " + json::quote(form));
+      std::this_thread::sleep_for(300ms);
+    }
+    std::this_thread::sleep_for(700ms);
+    if (requests != 0) failures += std::to_string(requests) + " requests reached the process; ";
+    if (eval_text(view, "String(document.getElementById('local-process'))") != "\"null\"") {
+      failures += "the main document is the process's page; ";
+    }
+    return failures + side_effects(view);
+  }
+
  protected:
   commands::AccessList list_ = commands::build_builtin_access_list().value();
   std::shared_ptr<commands::RecordingShell> shell_ = std::make_shared<commands::RecordingShell>();
@@ -377,6 +434,11 @@ const Row rows[] = {
      "the index page, as for any path that names no file",
      "anything else is served, or a request leaves the local origin",
      &SecurityTest::asset_paths_that_try_to_leave_the_table},
+    {"a process of this machine serves our hosts on another port or scheme word (with a user, with a trailing "
+     "dot), and the remote page reaches for it by fetch, as frames and as the main document",
+     "every such request fails inside the web view; the main page stays the remote one",
+     "a connection reaches the process, its page loads, or it calls a local page's command",
+     &SecurityTest::our_hosts_on_another_port_or_scheme_word},
 };
 
 TEST_F(SecurityTest, AttacksFromPages) {

@@ -24,6 +24,11 @@ Url make_url(std::string scheme, std::string host, std::optional<std::uint16_t> 
   return url;
 }
 
+Url with_user(Url url) {
+  url.username = "user";
+  return url;
+}
+
 const Url local_page = make_url("http", "bridge.localhost");
 const Url remote_page = make_url("https", "app.corvanel.example", std::nullopt, "/app/index.html");
 
@@ -160,9 +165,17 @@ TEST(ClassifyOrigin, LocalOnlyForTheHostsOwnOrigins) {
   };
   const Case cases[] = {
       {make_url("http", "bridge.localhost"), &plain, true},
-      {make_url("http", "bridge.localhost", 8080, "/deep/page.html"), &plain, true},
-      {make_url("https", "bridge.localhost"), &plain, true},
-      {make_url("https", "bridge.localhost", 4443), &plain, true},
+      {make_url("http", "bridge.localhost", std::nullopt, "/deep/page.html"), &plain, true},
+      // Another port, or the other scheme word, is another process.
+      {make_url("http", "bridge.localhost", 8080, "/deep/page.html"), &plain, false},
+      {make_url("https", "bridge.localhost"), &plain, false},
+      {make_url("https", "bridge.localhost", 4443), &plain, false},
+      {make_url("http", "bridge.localhost"), &https, false},
+      {make_url("https", "bridge.localhost"), &https, true},
+      {make_url("https", "bridge.localhost", 8443), &https, false},
+      {make_url("http", "ipc.localhost", 18417), &plain, false},
+      {make_url("http", "bridge.localhost."), &plain, false},
+      {with_user(make_url("http", "bridge.localhost")), &plain, false},
       {make_url("http", "ipc.localhost"), &plain, true},
       {make_url("https", "ipc.localhost"), &plain, false},  // scheme word is http
       {make_url("https", "ipc.localhost"), &https, true},
@@ -339,7 +352,7 @@ TEST(AccessDecision, BuiltinListGrantsLocalMainPagesOnly) {
   const Url local_https_port = make_url("https", "bridge.localhost", 9443);
   const Case cases[] = {
       {"plugin:window|title", "main", "main", &local_page, true},
-      {"plugin:window|title", "main", "main", &local_https_port, true},
+      {"plugin:window|title", "main", "main", &local_https_port, false},
       {"plugin:window|title", "main", "main", &ipc_origin, true},
       {"plugin:window|title", "main", "main", &remote_page, false},
       {"plugin:window|title", "main2", "main2", &local_page, false},

@@ -2,10 +2,12 @@
 // scheme URLs, the user-data folder, loader overrides and the language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "common/wildcard.h"
 #include "system/local_app_data.h"
 #include "system/locale_name.h"
 #include "system/ui_language.h"
@@ -115,6 +117,48 @@ TEST(CustomSchemeUrl, RewritesBothWays) {
   EXPECT_EQ(custom_scheme_of("http://evil.example/bridge.localhost", schemes, false), std::nullopt);
   EXPECT_EQ(custom_scheme_of("http://other.localhost/", schemes, false), std::nullopt);
   EXPECT_EQ(custom_scheme_of("http://ipc.localhost", schemes, false), "ipc");
+}
+
+// Every form of our hosts that the engine would take to the loopback address
+// is told, and caught by a filter pattern, so that no other process can serve
+// a page there; hosts that merely look like ours are neither.
+TEST(CustomSchemeUrl, EveryFormOfOurHostsIsToldAndFiltered) {
+  const std::vector<std::string> schemes = {"bridge", "ipc"};
+  struct Case {
+    const char* url;
+    bool ours;
+  };
+  const Case cases[] = {
+      {"http://bridge.localhost/", true},
+      {"https://bridge.localhost/app/index.html", true},
+      {"http://bridge.localhost:18417/probe.html", true},
+      {"https://bridge.localhost:8443/", true},
+      {"http://ipc.localhost:8080/greet", true},
+      {"http://bridge.localhost./", true},
+      {"http://bridge.localhost.:8080/", true},
+      {"http://user:pass@bridge.localhost/", true},
+      {"http://user@ipc.localhost:1/x", true},
+      {"http://bridge.localhost.example.com/", false},
+      {"http://bridge.localhostx/", false},
+      {"http://other.localhost/", false},
+      {"http://localhost/", false},
+      {"http://127.0.0.1:18417/", false},
+      {"https://app.corvanel.example/bridge.localhost", false},
+      {"https://app.corvanel.example/?next=http://bridge.localhost:1/", false},
+      {"ws://bridge.localhost:8080/", false},
+      {"bridge://localhost/index.html", false},
+  };
+  std::vector<WildcardPattern> patterns;
+  for (const auto& name : schemes) {
+    for (const auto& text : scheme_host_patterns(name)) patterns.push_back(*WildcardPattern::compile(text));
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(names_scheme_host(c.url, schemes), c.ours) << c.url;
+    if (!c.ours) continue;
+    const bool filtered =
+        std::any_of(patterns.begin(), patterns.end(), [&](const WildcardPattern& p) { return p.matches(c.url); });
+    EXPECT_TRUE(filtered) << c.url;
+  }
 }
 
 TEST(CustomSchemeUrl, FirstNavigationRewritesOnlyRegisteredSchemes) {

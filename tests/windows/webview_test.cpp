@@ -158,6 +158,20 @@ std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
   return all;
 }
 
+// The request filters of both schemes: every form of each host, so that the
+// forms not served are refused rather than sent to the loopback address.
+std::vector<std::string> filter_calls(const std::string& call, const std::string& arguments) {
+  std::vector<std::string> calls;
+  for (const std::string host : {"bridge.localhost", "ipc.localhost"}) {
+    for (const std::string word : {"http://", "https://"}) {
+      for (const std::string& filter : {word + host + "/*", word + host + ":*", word + host + ".*", word + "*@" + host + "*"}) {
+        calls.push_back(call + filter + arguments);
+      }
+    }
+  }
+  return calls;
+}
+
 const std::vector<CreationCase> creation_cases = {
     {"newest", true,
      joined({environment_options,
@@ -171,11 +185,9 @@ const std::vector<CreationCase> creation_cases = {
               "Settings5::put_IsPinchZoomEnabled 0", "Settings6::put_IsSwipeNavigationEnabled 0",
               "Settings9::put_IsNonClientRegionSupportEnabled 1", "WebView::add_WindowCloseRequested",
               "WebView::add_ContentLoading", "WebView::add_NavigationCompleted", "WebView::add_NavigationStarting",
-              "WebView::AddScriptToExecuteOnDocumentCreated #0", "WebView::add_WebMessageReceived",
-              "WebView22::AddWebResourceRequestedFilterWithRequestSourceKinds http://bridge.localhost/* 0 "
-              "0xFFFFFFFF",
-              "WebView22::AddWebResourceRequestedFilterWithRequestSourceKinds http://ipc.localhost/* 0 0xFFFFFFFF",
-              "WebView::add_WebResourceRequested", "(initialization scripts)", "Controller4::put_AllowExternalDrop 0",
+              "WebView::AddScriptToExecuteOnDocumentCreated #0", "WebView::add_WebMessageReceived"},
+             filter_calls("WebView22::AddWebResourceRequestedFilterWithRequestSourceKinds ", " 0 0xFFFFFFFF"),
+             {"WebView::add_WebResourceRequested", "(initialization scripts)", "Controller4::put_AllowExternalDrop 0",
               "WebView::Navigate", "Controller::put_IsVisible 1"}})},
     {"base", false,
      joined({environment_options,
@@ -185,9 +197,10 @@ const std::vector<CreationCase> creation_cases = {
               "Settings::put_AreDevToolsEnabled 0", "Settings::put_IsScriptEnabled 1",
               "WebView::add_WindowCloseRequested", "WebView::add_ContentLoading", "WebView::add_NavigationCompleted",
               "WebView::add_NavigationStarting", "WebView::AddScriptToExecuteOnDocumentCreated #0",
-              "WebView::add_WebMessageReceived", "WebView::AddWebResourceRequestedFilter http://bridge.localhost/* 0",
-              "WebView::AddWebResourceRequestedFilter http://ipc.localhost/* 0", "WebView::add_WebResourceRequested",
-              "(initialization scripts)", "WebView::Navigate", "Controller::put_IsVisible 1"}})},
+              "WebView::add_WebMessageReceived"},
+             filter_calls("WebView::AddWebResourceRequestedFilter ", " 0"),
+             {"WebView::add_WebResourceRequested", "(initialization scripts)", "WebView::Navigate",
+              "Controller::put_IsVisible 1"}})},
 };
 
 // The calls from the environment's creation to visibility, with what varies
@@ -353,6 +366,36 @@ TEST(WebViewRequests, LocalAssetsAreServedAndUnreadableRequestsGet400) {
     EXPECT_NE(unreadable->header_lines.find("Content-Type: text/plain\n"), std::string::npos)
         << unreadable->header_lines;
     EXPECT_TRUE(unreadable->body.starts_with("the request's body could not be read: ")) << unreadable->body;
+  };
+  run_host(run);
+}
+
+TEST(WebViewRequests, OurHostsAreServedOnlyInTheFormTheWebViewServes) {
+  HostRun run;
+  run.scenario = [](Host&, Win32Platform&) {
+    // Another port, the other scheme word, a user: refused here, never sent
+    // on to the loopback address, where any process could answer as us.
+    for (const wchar_t* uri : {L"http://bridge.localhost:18417/probe.html", L"https://bridge.localhost/index.html",
+                               L"http://ipc.localhost:8080/greet", L"http://user@bridge.localhost/index.html"}) {
+      auto answer = exchange(L"GET", uri, L"Accept: text/html\n");
+      ASSERT_TRUE(answer) << system::to_utf8(uri);
+      EXPECT_EQ(answer->status, 403) << system::to_utf8(uri);
+      EXPECT_TRUE(answer->body.empty()) << system::to_utf8(uri);
+    }
+    // A page is local only at the address served here.
+    struct Case {
+      const wchar_t* origin;
+      const char* answer;
+    };
+    for (const Case& c : {Case{L"http://bridge.localhost", "ok"}, Case{L"http://bridge.localhost:18417", "error"},
+                          Case{L"https://bridge.localhost", "error"}}) {
+      std::wstring headers = page_headers;
+      headers.replace(headers.find(L"https://app.corvanel.example"), 28, c.origin);
+      auto answer = exchange(L"POST", L"http://ipc.localhost/plugin%3Aapp%7Cversion", headers, "{}");
+      ASSERT_TRUE(answer);
+      EXPECT_NE(answer->header_lines.find(std::string("Bridge-Response: ") + c.answer + "\n"), std::string::npos)
+          << system::to_utf8(c.origin) << ": " << answer->header_lines << answer->body;
+    }
   };
   run_host(run);
 }

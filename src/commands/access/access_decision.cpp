@@ -32,4 +32,12 @@ AccessHook make_access_hook(const AccessList& list, LocalOrigins local) {
   };
 }
 
+AccessHook make_access_hook(const AccessList& list, LocalOriginsOf local_origins_of) {
+  return [&list, local_origins_of = std::move(local_origins_of)](
+             std::string_view command, const std::string& window_label, const std::string& webview_label,
+             const Url& url) -> Result<void> {
+    return decide_access(list, command, window_label, webview_label, url, local_origins_of(webview_label));
+  };
+}
+
 }  // namespace corvanel::commands

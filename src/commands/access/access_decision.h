@@ -31,5 +31,9 @@ Result<void> decide_access(const AccessList& list, std::string_view command, std
 using AccessHook = std::function<Result<void>(std::string_view command, const std::string& window_label,
                                               const std::string& webview_label, const Url& url)>;
 AccessHook make_access_hook(const AccessList& list, LocalOrigins local = default_local_origins());
+// The same for web views whose local scheme words differ: local_origins_of
+// gives those of the receiving web view, by its label.
+using LocalOriginsOf = std::function<const LocalOrigins&(const std::string& webview_label)>;
+AccessHook make_access_hook(const AccessList& list, LocalOriginsOf local_origins_of);
 
 }  // namespace corvanel::commands

@@ -28,9 +28,11 @@ struct LocalOrigins {
   bool use_https_scheme = false;
 };
 
-// Local: scheme http or https with host bridge.localhost (any port, any path),
-// or the local scheme word with a host that is exactly a custom scheme's name
-// followed by ".localhost". Everything else is remote.
+// Local only at the addresses the web view serves itself: the local scheme
+// word, a host that is exactly a custom scheme's name followed by
+// ".localhost", no port and no user (any path). Everything else is remote:
+// another port, or the other scheme word, is whatever process listens there
+// on this machine, not us.
 CallOrigin classify_origin(const Url& url, const LocalOrigins& local);
 
 }  // namespace corvanel::commands

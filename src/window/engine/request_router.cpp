@@ -51,7 +51,9 @@ std::string RequestRouter::fetch_patterns(const std::vector<const WebViewOptions
       if (std::find(known_scheme_names_.begin(), known_scheme_names_.end(), name) == known_scheme_names_.end()) {
         known_scheme_names_.push_back(name);
       }
-      add_once(std::string(scheme_word(options->https_scheme)) + "://" + name + ".localhost/*");
+      // Every form of the scheme's host, not only the one served: the router
+      // fails the others rather than let them reach the loopback address.
+      for (auto& pattern : scheme_host_patterns(name)) add_once(std::move(pattern));
     }
   }
   for (const auto& [origin, handler] : intercepted_origins_) add_once(origin + "/*");
@@ -146,10 +148,12 @@ void RequestRouter::on_request_paused(Element params, const WebViewRoute* route)
     }
   }
   if (handler == nullptr) {
-    // A host of our schemes that this web view does not serve must not reach
-    // the network, where *.localhost is this machine. Every other host,
-    // *.localhost development servers included, loads as it would anywhere.
-    if (custom_scheme_of(url, known_scheme_names_, false) || custom_scheme_of(url, known_scheme_names_, true)) {
+    // A host of our schemes in a form this web view does not serve (another
+    // port or scheme word, a user, a web view without that scheme) must not
+    // reach the network, where *.localhost is this machine and any process
+    // could answer as us. Every other host, *.localhost development servers
+    // included, loads as it would anywhere.
+    if (names_scheme_host(url, known_scheme_names_)) {
       fail(request_id, "BlockedByClient");
       return;
     }

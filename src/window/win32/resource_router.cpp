@@ -26,6 +26,14 @@ bool set_response(ICoreWebView2WebResourceRequestedEventArgs* args,
   return SUCCEEDED(args->put_Response(response->Get()));
 }
 
+// A form of our hosts that the web view does not serve: no page, no
+// handler, and nothing that goes on to the network.
+http::Response refused_answer() {
+  http::Response response;
+  response.status = 403;
+  return response;
+}
+
 }  // namespace
 
 ResourceRouter::ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options,
@@ -38,16 +46,19 @@ HRESULT ResourceRouter::add_filters(ICoreWebView2* webview) {
     webview22.Reset();
   }
   for (const auto& name : scheme_names(options_)) {
-    // Only the scheme's own host under .localhost: requests to any other
-    // host never reach the handlers.
-    const std::wstring filter =
-        system::to_wide(std::string(scheme_word(options_.https_scheme)) + "://" + name + ".localhost/*");
-    const HRESULT result =
-        webview22 ? webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
-                        filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
-                        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
-                  : webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-    if (FAILED(result)) return result;
+    // Every form of the scheme's host under .localhost: the one served
+    // reaches the handler, the others (another port or scheme word, a user)
+    // are refused here, since the runtime would take them to the loopback
+    // address, where any process could answer as us.
+    for (const auto& pattern : scheme_host_patterns(name)) {
+      const std::wstring filter = system::to_wide(pattern);
+      const HRESULT result =
+          webview22 ? webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                          filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                          COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                    : webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+      if (FAILED(result)) return result;
+    }
   }
   return S_OK;
 }
@@ -64,7 +75,13 @@ void ResourceRouter::on_request(ICoreWebView2WebResourceRequestedEventArgs* args
   }
   const auto names = scheme_names(options_);
   const auto scheme = custom_scheme_of(converted->uri, names, options_.https_scheme);
-  if (!scheme) return;  // not ours: the filters let it through by mistake
+  if (!scheme) {
+    // A longer host that the filters catch too is not ours and goes on.
+    if (names_scheme_host(converted->uri, names)) {
+      set_response(args, make_resource_response(environment_.Get(), refused_answer()));
+    }
+    return;
+  }
   converted->uri = to_custom_scheme_url(converted->uri, *scheme, options_.https_scheme).value_or(converted->uri);
 
   ComPtr<ICoreWebView2Deferral> deferral;
