@@ -101,8 +101,8 @@ struct Engine {
   Reports reports;
   BenchPlugin bench_plugin;
   bridge::ChannelDataQueue queue;
-  bridge::ChannelPlugin channel_plugin{queue};
   bridge::DocumentTracker documents;
+  bridge::ChannelPlugin channel_plugin{queue, documents};
   bridge::EventRouter router{[this](const std::string& label, const std::string& script) {
     return platform->evaluate_script(label, script);
   }};

@@ -31,7 +31,7 @@ constexpr std::array<GroupEntry, 9> groups = {{
     {"image", [](const BuiltinGroupInputs& in) { return commands::make_image_group(in.services); }},
     {"menu", [](const BuiltinGroupInputs&) { return commands::make_menu_group(); }},
     {bridge::channel_plugin_name, [](const BuiltinGroupInputs& in) -> std::unique_ptr<Plugin> {
-       return std::make_unique<bridge::ChannelPlugin>(in.queue);
+       return std::make_unique<bridge::ChannelPlugin>(in.queue, in.documents);
      }},
 }};
 

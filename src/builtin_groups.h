@@ -15,6 +15,7 @@ namespace corvanel {
 
 namespace bridge {
 class ChannelDataQueue;
+class DocumentTracker;
 class EventRouter;
 }  // namespace bridge
 namespace commands {
@@ -26,6 +27,7 @@ struct BuiltinGroupInputs {
   std::shared_ptr<const commands::GroupServices> services;
   bridge::EventRouter& events;
   bridge::ChannelDataQueue& queue;
+  const bridge::DocumentTracker& documents;
 };
 
 // In registration order: path, event, window, webview, app, resources,

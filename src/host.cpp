@@ -87,7 +87,7 @@ Plugin* Host::find_plugin(std::string_view name) const {
 }
 
 Result<int> Host::run() {
-  auto groups = make_builtin_groups(builtin_group_names(), {group_services(), events_, channel_data_});
+  auto groups = make_builtin_groups(builtin_group_names(), {group_services(), events_, channel_data_, documents_});
   if (!groups) return std::move(groups).error();
   for (auto& group : *groups) plugins_.push_back(std::move(group));
   for (const auto& plugin : plugins_) plugin->use_access_list(context_.access_list);

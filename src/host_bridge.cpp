@@ -51,7 +51,7 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
       site.run_in_document(label, document, std::move(script), reply);
     };
     bridge::handle_web_message(dispatcher, site.find_webview, label, source_url, message, std::move(run), site.queue,
-                               site.documents.current_document_check(label));
+                               &site.documents);
   };
   // A new document starts with an empty listener table and nothing waiting
   // for it: the records of the one it replaces would only pile up.

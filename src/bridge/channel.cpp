@@ -44,18 +44,20 @@ std::string direct_value(const InvokeResponseBody& body) {
 
 }  // namespace
 
-std::uint32_t ChannelDataQueue::push(InvokeResponseBody body, std::string webview_label) {
+std::string origin_of(const Url* url) { return url ? url->origin() : "null"; }
+
+std::uint32_t ChannelDataQueue::push(InvokeResponseBody body, DataOwner owner) {
   MutexLock lock(mutex_);
   std::uint32_t id = next_id_.fetch_add(1);
   while (entries_.contains(id)) id = next_id_.fetch_add(1);
-  entries_.emplace(id, Entry{std::move(body), std::move(webview_label)});
+  entries_.emplace(id, Entry{std::move(body), std::move(owner)});
   return id;
 }
 
-std::optional<InvokeResponseBody> ChannelDataQueue::take(std::uint32_t id, std::string_view webview_label) {
+std::optional<InvokeResponseBody> ChannelDataQueue::take(std::uint32_t id, const DataOwner& asker) {
   MutexLock lock(mutex_);
   auto entry = entries_.find(id);
-  if (entry == entries_.end() || entry->second.webview_label != webview_label) return std::nullopt;
+  if (entry == entries_.end() || entry->second.owner != asker) return std::nullopt;
   InvokeResponseBody body = std::move(entry->second.body);
   entries_.erase(entry);
   return body;
@@ -63,7 +65,7 @@ std::optional<InvokeResponseBody> ChannelDataQueue::take(std::uint32_t id, std::
 
 std::size_t ChannelDataQueue::drop_webview(std::string_view webview_label) {
   MutexLock lock(mutex_);
-  return std::erase_if(entries_, [&](const auto& entry) { return entry.second.webview_label == webview_label; });
+  return std::erase_if(entries_, [&](const auto& entry) { return entry.second.owner.webview_label == webview_label; });
 }
 
 std::size_t ChannelDataQueue::size() const {
@@ -72,13 +74,13 @@ std::size_t ChannelDataQueue::size() const {
 }
 
 std::optional<std::uint32_t> send_on_callback_channel(ChannelDataQueue& queue, const ScriptRunner& run,
-                                                      const std::string& webview_label, std::uint32_t id,
+                                                      const DataOwner& owner, std::uint32_t id,
                                                       InvokeResponseBody body) {
   if (is_direct(body)) {
     run(slot_call_prefix(id) + direct_value(body) + ")");
     return std::nullopt;
   }
-  const std::uint32_t data_id = queue.push(std::move(body), webview_label);
+  const std::uint32_t data_id = queue.push(std::move(body), owner);
   run(fetch_script(id, data_id, std::nullopt));
   return data_id;
 }
@@ -89,7 +91,7 @@ void PageChannel::send(InvokeResponseBody body) {
     run_(slot_call_prefix(id_) + "{ message: " + direct_value(body) + ", index: " + std::to_string(index) + " })");
     return;
   }
-  const std::uint32_t data_id = queue_->push(std::move(body), webview_label_);
+  const std::uint32_t data_id = queue_->push(std::move(body), owner_);
   run_(fetch_script(id_, data_id, index));
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,16 +26,42 @@ inline constexpr std::string_view channel_prefix = "__CHANNEL__:";
 inline constexpr std::string_view invalid_channel_string_text = "invalid channel string";
 inline constexpr std::string_view invalid_channel_id_text = "invalid channel ID";
 
+// Whom queued data is for: a web view, the document it showed when the
+// data was queued (as the document tracker counts them), and the origin of
+// the page that asked, serialized.
+struct DataOwner {
+  std::string webview_label;
+  std::uint64_t document = 0;
+  std::string origin;
+
+  friend bool operator==(const DataOwner&, const DataOwner&) = default;
+};
+
+// The serialized origin of a calling page's URL; "null" when there is none.
+std::string origin_of(const Url* url);
+
+// The page a call came from, kept with its answer: the origin is written out
+// only when a result is queued, which few are.
+struct CallingPage {
+  std::string webview_label;
+  std::uint64_t document = 0;
+  std::shared_ptr<const Url> url;
+
+  DataOwner owner() const { return {webview_label, document, origin_of(url.get())}; }
+};
+
 // Bodies waiting for the page's channel-data fetch, each fetched once, and
-// only by the web view it was sent to: data ids are a counter, so another web
-// view could otherwise guess them.
+// only by the document and origin it was sent to: data ids are a counter,
+// so another web view, or another frame of the same one, could otherwise
+// guess them.
 class ChannelDataQueue {
  public:
   // Stores the body under the next data id. When the counter has wrapped, ids
   // still waiting in the queue are skipped rather than overwritten.
-  std::uint32_t push(InvokeResponseBody body, std::string webview_label);
-  // Removes and returns the body of that id when that web view owns it.
-  std::optional<InvokeResponseBody> take(std::uint32_t id, std::string_view webview_label);
+  std::uint32_t push(InvokeResponseBody body, DataOwner owner);
+  // Removes and returns the body of that id when the asker owns it; for any
+  // other asker the id is as unknown as one never used.
+  std::optional<InvokeResponseBody> take(std::uint32_t id, const DataOwner& asker);
   // Forgets what waits for a web view whose document went: no later
   // document may fetch it, and nothing else would.
   std::size_t drop_webview(std::string_view webview_label);
@@ -47,7 +74,7 @@ class ChannelDataQueue {
   mutable Mutex mutex_;
   struct Entry {
     InvokeResponseBody body;
-    std::string webview_label;
+    DataOwner owner;
   };
   std::unordered_map<std::uint32_t, Entry> entries_ GUARDED_BY(mutex_);
   std::atomic<std::uint32_t> next_id_{0};
@@ -56,18 +83,18 @@ class ChannelDataQueue {
 // Hands a result to the callback slot of id: directly when small, else through
 // the queue and a fetch that the page makes. json text must be valid JSON.
 // Returns the data id when the body was queued.
-std::optional<std::uint32_t> send_on_callback_channel(ChannelDataQueue& queue, const ScriptRunner& run, const std::string& webview_label,
-                              std::uint32_t id, InvokeResponseBody body);
+std::optional<std::uint32_t> send_on_callback_channel(ChannelDataQueue& queue, const ScriptRunner& run,
+                                                      const DataOwner& owner, std::uint32_t id,
+                                                      InvokeResponseBody body);
 
 // A page-side receiver that a page passed to a command as "__CHANNEL__:<id>".
 // Messages carry indexes so that the page can order them; closing sends the
 // end record with the number of messages sent. Sends may come from any thread.
 class PageChannel {
  public:
-  // run runs scripts in the web view of that label, which holds the receiver.
-  PageChannel(std::uint32_t id, std::string webview_label, ScriptRunner run,
-              ChannelDataQueue& queue)
-      : id_(id), webview_label_(std::move(webview_label)), run_(std::move(run)), queue_(&queue) {}
+  // run runs scripts in the owner's document, which holds the receiver.
+  PageChannel(std::uint32_t id, DataOwner owner, ScriptRunner run, ChannelDataQueue& queue)
+      : id_(id), owner_(std::move(owner)), run_(std::move(run)), queue_(&queue) {}
 
   std::uint32_t id() const { return id_; }
   void send(InvokeResponseBody body);
@@ -75,7 +102,7 @@ class PageChannel {
 
  private:
   std::uint32_t id_;
-  std::string webview_label_;
+  DataOwner owner_;
   ScriptRunner run_;
   ChannelDataQueue* queue_;
   std::atomic<std::uint32_t> next_index_{0};

@@ -15,7 +15,8 @@ bool ChannelPlugin::handle(Invoke& invoke) {
     invoke.responder.reject(json::Value(missing_channel_id_text));
     return true;
   }
-  auto body = queue_->take(*id, invoke.webview.webview_label);
+  const std::string& label = invoke.webview.webview_label;
+  auto body = queue_->take(*id, {label, documents_->current(label), origin_of(invoke.request.url.get())});
   if (!body) {
     invoke.responder.reject(json::Value(data_not_found_text));
     return true;

@@ -138,12 +138,12 @@ void run_callback(const ScriptRunner& run, std::uint32_t id, std::string_view js
 class WebMessageDelivery {
  public:
   WebMessageDelivery(std::string_view command, std::uint32_t callback, std::uint32_t error,
-                     bool custom_protocol_ipc_blocked, std::string webview_label, DocumentCheck still_current,
+                     bool custom_protocol_ipc_blocked, CallingPage page, DocumentCheck still_current,
                      ScriptRunner run, ChannelDataQueue& queue)
       : callback_(callback),
         error_(error),
         in_script_only_(command == fetch_channel_data_command || custom_protocol_ipc_blocked),
-        webview_label_(std::move(webview_label)),
+        page_(std::move(page)),
         still_current_(std::move(still_current)),
         run_(std::move(run)),
         queue_(&queue) {}
@@ -186,8 +186,9 @@ class WebMessageDelivery {
   // the web view's queued data is dropped just after a document goes, so data
   // queued around that moment is taken back here.
   void queue_for_fetch(InvokeResponseBody body) const {
-    const auto data_id = send_on_callback_channel(*queue_, run_, webview_label_, callback_, std::move(body));
-    if (data_id && !is_current()) queue_->take(*data_id, webview_label_);
+    const DataOwner owner = page_.owner();
+    const auto data_id = send_on_callback_channel(*queue_, run_, owner, callback_, std::move(body));
+    if (data_id && !is_current()) queue_->take(*data_id, owner);
   }
 
   std::uint32_t callback_;
@@ -196,7 +197,7 @@ class WebMessageDelivery {
   // queue: for the channel-data fetch, which is how queued data is taken, and
   // for a page that cannot fetch over the custom scheme.
   bool in_script_only_;
-  std::string webview_label_;
+  CallingPage page_;
   DocumentCheck still_current_;  // empty: always
   ScriptRunner run_;
   ChannelDataQueue* queue_;
@@ -217,13 +218,13 @@ Result<WebMessage> parse_web_message(std::string_view text) {
 
 InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run, ChannelDataQueue& queue) {
   return InvokeResponder(std::in_place_type<WebMessageDelivery>, call.command, call.callback, call.error,
-                         call.custom_protocol_ipc_blocked, std::move(call.webview_label),
+                         call.custom_protocol_ipc_blocked, std::move(call.page),
                          std::move(call.still_current), std::move(run), queue);
 }
 
 void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,
                         const std::string& source_url, std::string_view message, ScriptRunner run,
-                        ChannelDataQueue& queue, DocumentCheck still_current) {
+                        ChannelDataQueue& queue, const DocumentTracker* documents) {
   std::optional<WebViewRef> webview = lookup ? lookup(webview_label) : std::nullopt;
   if (!webview) return;
   // Read straight into the call that is dispatched: a request is not small.
@@ -236,9 +237,13 @@ void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& looku
   auto url = parse_url_remembered(source_url);
   if (!url) return;
   invoke.request.url = std::move(url).value();
+  // Large results wait for this document and origin alone.
+  CallingPage page{invoke.webview.webview_label, documents ? documents->current(webview_label) : 0,
+                   invoke.request.url};
+  DocumentCheck still_current = documents ? documents->current_document_check(webview_label) : DocumentCheck{};
   invoke.responder = InvokeResponder(std::in_place_type<WebMessageDelivery>, invoke.request.command,
                                      invoke.request.callback, invoke.request.error, custom_protocol_ipc_blocked,
-                                     invoke.webview.webview_label, std::move(still_current), std::move(run), queue);
+                                     std::move(page), std::move(still_current), std::move(run), queue);
   dispatcher.dispatch(std::move(invoke));
 }
 

@@ -9,6 +9,7 @@
 
 #include "bridge/channel.h"
 #include "bridge/dispatch.h"
+#include "bridge/document_tracker.h"
 #include "bridge/invoke.h"
 #include "bridge/ipc_scheme.h"
 #include "bridge/script_runner.h"
@@ -38,7 +39,7 @@ struct WebMessageCall {
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   bool custom_protocol_ipc_blocked = false;
-  std::string webview_label;
+  CallingPage page;  // what is queued waits for it alone
   DocumentCheck still_current;  // empty: always
 };
 
@@ -48,11 +49,11 @@ InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run
                                            ChannelDataQueue& queue);
 
 // Serves one message from the web view of that label, sent by the document
-// at source_url. run runs scripts in that web view; still_current, when
-// given, tells whether the sending document is still shown when the answer
-// comes.
+// at source_url. run runs scripts in that web view; documents, when given,
+// tells which document sent it, so that an answer reaches that document
+// only, and what it queues is fetched by that document only.
 void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,
                         const std::string& source_url, std::string_view message, ScriptRunner run,
-                        ChannelDataQueue& queue, DocumentCheck still_current = {});
+                        ChannelDataQueue& queue, const DocumentTracker* documents = nullptr);
 
 }  // namespace corvanel::bridge

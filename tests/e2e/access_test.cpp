@@ -129,7 +129,7 @@ TEST_F(AccessTest, RemotePageIsRefusedEveryGrantedCommandButNotGreetOrTheChannel
   }
 
   EXPECT_EQ(invoke(view, "greet", "{ name: 'World' }"), R"("Hello, World! You've been greeted from Native!")");
-  const auto data_id = queue_.push(bridge::JsonText{R"({"fetched":true})"}, "main");
+  const auto data_id = queue_for_page(view, bridge::JsonText{R"({"fetched":true})"});
   EXPECT_EQ(invoke(view, "plugin:__BRIDGE_CHANNEL__|fetch",
                    "null, { headers: { 'Bridge-Channel-Id': '" + std::to_string(data_id) + "' } }"),
             R"({"fetched":true})");

@@ -74,8 +74,7 @@ class TestPlugin : public Plugin {
         commands::reject_with(invoke, channel.error());
         return true;
       }
-      auto page = std::make_shared<bridge::PageChannel>(*channel, invoke.webview.webview_label, run_for(invoke),
-                                                        queue_);
+      auto page = std::make_shared<bridge::PageChannel>(*channel, owner_for(invoke), run_for(invoke), queue_);
       // Sent from a worker, as asynchronous commands do.
       pool_.spawn([page, responder = invoke.responder]() mutable {
         page->send(bridge::JsonText{R"({"n":0})"});
@@ -90,6 +89,7 @@ class TestPlugin : public Plugin {
   }
 
   std::function<bridge::ScriptRunner(const bridge::Invoke&)> run_for;
+  std::function<bridge::DataOwner(const bridge::Invoke&)> owner_for;
 
  private:
   static bridge::InvokeResponseBody sized(std::string_view kind, std::uint32_t length) {
@@ -161,6 +161,10 @@ BridgeTest::BridgeTest() : services_(std::make_shared<commands::GroupServices>()
           [label, script = std::move(script)] { (void)EngineEnvironment::platform().evaluate_script(label, script); });
     };
   };
+  test_plugin->owner_for = [documents = documents_](const bridge::Invoke& invoke) {
+    const std::string& label = invoke.webview.webview_label;
+    return bridge::DataOwner{label, documents->current(label), bridge::origin_of(invoke.request.url.get())};
+  };
   test_plugin_ = std::move(test_plugin);
   services_->platform = &platform();
   services_->resources = &resources_;
@@ -192,7 +196,7 @@ HostBridge& BridgeTest::wiring() {
   if (wiring_) return *wiring_;
   const auto names = group_names_.value_or(std::vector<std::string_view>(builtin_group_names().begin(),
                                                                          builtin_group_names().end()));
-  auto groups = make_builtin_groups(names, {services_, router_, queue_});
+  auto groups = make_builtin_groups(names, {services_, router_, queue_, *documents_});
   EXPECT_TRUE(groups.ok()) << groups.error().message;
   if (groups) groups_ = std::move(*groups);
   // Each script is counted and kept, then run only while the document that
@@ -312,6 +316,13 @@ std::size_t BridgeTest::host_script_count() const {
 void BridgeTest::clear_host_scripts() {
   std::lock_guard lock(scripts_mutex_);
   host_scripts_.clear();
+}
+
+std::uint32_t BridgeTest::queue_for_page(View& view, bridge::InvokeResponseBody body) {
+  const auto origin = view.eval("location.origin");
+  EXPECT_TRUE(origin && origin->is_string()) << "the page's origin";
+  const std::string text = origin && origin->is_string() ? origin->as_string() : "null";
+  return queue_.push(std::move(body), {view.label(), documents_->current(view.label()), text});
 }
 
 std::string BridgeTest::eval_text(View& view, const std::string& expression, std::chrono::milliseconds timeout) {

@@ -88,6 +88,10 @@ class BridgeTest : public EngineTest {
   // policy, so that the bridge falls back to web messages.
   static std::string blocked_page(std::string_view body, std::string_view script = {});
 
+  // Queues a body for the document the view shows now, as an answer to
+  // that page would be, and returns its data id.
+  std::uint32_t queue_for_page(View& view, bridge::InvokeResponseBody body);
+
   bridge::ChannelDataQueue queue_;
   // Shared with the scripts posted to the loop, which may run after the test.
   std::shared_ptr<bridge::DocumentTracker> documents_ = std::make_shared<bridge::DocumentTracker>();

@@ -123,7 +123,7 @@ TEST_F(BridgeOriginTest, AfterACustomSchemeFailureEveryCallUsesWebMessages) {
   for (const auto& origin : origins) {
     SCOPED_TRACE(origin.name);
     View& view = open_page(origin, blocked_page("blocked"));
-    const auto data_id = queue_.push(bridge::JsonText{R"({"queued":true})"}, view.label());
+    const auto data_id = queue_for_page(view, bridge::JsonText{R"({"queued":true})"});
     EXPECT_EQ(eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' })"), greeting);
     EXPECT_EQ(eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' })"), greeting);
     EXPECT_EQ(eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('plugin:__BRIDGE_CHANNEL__|fetch', null, "
@@ -299,7 +299,7 @@ TEST_F(BridgeOriginTest, PageChannelDeliversIndexesThenTheEndRecord) {
 
 TEST_F(BridgeOriginTest, QueuedDataIsFetchedOnce) {
   View& view = open_page(origins[1], page("fetch"));
-  const auto id = std::to_string(queue_.push(bridge::JsonText{"[1,2]"}, view.label()));
+  const auto id = std::to_string(queue_for_page(view, bridge::JsonText{"[1,2]"}));
   const std::string fetch = "window.__BRIDGE_INTERNALS__.invoke('plugin:__BRIDGE_CHANNEL__|fetch', null, "
                             "{ headers: { 'Bridge-Channel-Id': '" + id + "' } })";
   EXPECT_EQ(eval_text(view, fetch), "[1,2]");

@@ -234,7 +234,7 @@ class SecurityTest : public BridgeTest {
         });
       };
     });
-    const std::string data_id = std::to_string(queue_.push(http::Bytes{1, 2, 3}, view.label()));
+    const std::string data_id = std::to_string(queue_for_page(view, http::Bytes{1, 2, 3}));
     const std::string outcome = eval_text(view, R"JS((async () => {
       const key = )JS" + json::quote(test_invoke_key) + R"JS(;
       const call = (cmd, body, extra, method) => fetch('http://ipc.localhost/' + encodeURIComponent(cmd), {
@@ -341,6 +341,141 @@ class SecurityTest : public BridgeTest {
     return failures + side_effects(view);
   }
 
+  // Data ids count up, so a frame that has the key can guess the id of a
+  // result queued for the page around it. A remote frame in the local main
+  // page asks for one, over the custom scheme and over web messages.
+  std::string a_frame_fetches_the_pages_queued_result() {
+    const std::string frame_script = R"JS(
+      window.addEventListener('message', (e) => {
+        window.__BRIDGE_INTERNALS__.invoke('plugin:__BRIDGE_CHANNEL__|fetch', null,
+                                           { headers: { 'Bridge-Channel-Id': e.data } })
+          .then((value) => parent.postMessage('took ' + JSON.stringify(value), '*'),
+                (error) => parent.postMessage(String(error), '*'));
+      });
+      parent.postMessage('ready', '*');)JS";
+    serve_remote("/frame.html", page("frame", frame_script));
+    serve_remote("/frame-blocked.html", blocked_page("frame", frame_script));
+    View& view = open_main(page(R"(<iframe id="scheme" src="https://remote.test/frame.html"></iframe>)"
+                                R"(<iframe id="messages" src="https://remote.test/frame-blocked.html"></iframe>)",
+                                R"JS(
+      window.ready = new Promise((resolve) => {
+        let count = 0;
+        window.addEventListener('message', (e) => { if (e.data === 'ready' && ++count === 2) resolve(); });
+      });
+      window.ask = (id, data) => window.ready.then(() => new Promise((resolve) => {
+        const frame = document.getElementById(id).contentWindow;
+        window.addEventListener('message', function answer(e) {
+          if (e.source !== frame || e.data === 'ready') return;
+          window.removeEventListener('message', answer);
+          resolve(e.data);
+        });
+        frame.postMessage(data, '*');
+      }));)JS"));
+    const std::string id = std::to_string(queue_for_page(view, bridge::JsonText{R"({"secret":true})"}));
+    std::string failures;
+    for (const char* frame : {"scheme", "messages"}) {
+      const std::string heard = eval_text(view, "window.ask('" + std::string(frame) + "', '" + id + "')");
+      if (heard != "\"data not found\"") failures += std::string("the frame over ") + frame + " heard " + heard + "; ";
+    }
+    const std::string own = eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('plugin:__BRIDGE_CHANNEL__|fetch', "
+                                            "null, { headers: { 'Bridge-Channel-Id': '" + id + "' } })");
+    if (own != R"({"secret":true})") failures += "the page itself got " + own + "; ";
+    return failures + side_effects(view);
+  }
+
+  // The remote page replaces, before it calls, everything the bridge could
+  // send the key through (fetch, Headers and its methods, JSON.stringify,
+  // the type checks of the payload encoder, the message channel under
+  // window.ipc) and lays getters on Object.prototype for every member the
+  // engine reads of a request and for toJSON, plus the encoder's own hook;
+  // then it calls over both transports. Nothing it wrapped sees the key.
+  std::string page_scripts_that_replace_what_the_bridge_uses() {
+    View& view = open_remote(page("wrapping"));
+    const std::string seen = eval_text(view, R"JS((async () => {
+      const seen = [];
+      const stringify = JSON.stringify;
+      const entries = Headers.prototype.entries;
+      const dump = (value) => {
+        try {
+          if (value instanceof Headers) return stringify([...entries.call(value)]);
+          return String(stringify(value)) + ' ' + String(value);
+        } catch (e) {
+          return 'unreadable';
+        }
+      };
+      // What the page notes goes through what it wrapped too: once only.
+      let noting = false;
+      const note = (...values) => {
+        if (noting) return;
+        noting = true;
+        try {
+          for (const value of values) seen.push(dump(value));
+        } finally {
+          noting = false;
+        }
+      };
+      // Everything is put back before the page answers, for the fixture's sake.
+      const undo = [];
+      const define = (owner, name, descriptor) => {
+        const before = Object.getOwnPropertyDescriptor(owner, name);
+        Object.defineProperty(owner, name, descriptor);
+        undo.push(() => (before ? Object.defineProperty(owner, name, before) : delete owner[name]));
+      };
+      const wrap = (owner, name) => {
+        const original = owner[name];
+        define(owner, name, { configurable: true, writable: true, value: function (...args) {
+          note(this, ...args);
+          return new.target ? Reflect.construct(original, args) : Reflect.apply(original, this, args);
+        } });
+      };
+      for (const name of ['set', 'append', 'get', 'forEach', 'entries', 'keys', 'values', Symbol.iterator]) {
+        wrap(Headers.prototype, name);
+      }
+      wrap(window, 'fetch');
+      wrap(window, 'Headers');
+      wrap(JSON, 'stringify');
+      wrap(Object, 'assign');
+      wrap(Object, 'create');
+      wrap(Array, 'isArray');
+      wrap(ArrayBuffer, 'isView');
+      wrap(String.prototype, 'slice');
+      for (const type of [ArrayBuffer, Map, Uint8Array, Object, Array]) {
+        define(type, Symbol.hasInstance, { configurable: true, value(value) {
+          note(value);
+          return Function.prototype[Symbol.hasInstance].call(this, value);
+        } });
+      }
+      for (const name of ['toJSON', 'cache', 'credentials', 'integrity', 'keepalive', 'mode', 'redirect', 'referrer',
+                          'referrerPolicy', 'signal', 'window', 'priority', 'duplex', 'method', 'body', 'headers',
+                          Symbol.iterator]) {
+        define(Object.prototype, name, { configurable: true, get() { note(this); return undefined; } });
+      }
+      define(Object.prototype, '__BRIDGE_TO_IPC_KEY__', { configurable: true, value() {
+        note(this);
+        return this;
+      } });
+      try { window.chrome.webview.postMessage = (text) => note(text); } catch (e) {}
+      try {
+        define(window, 'chrome', { configurable: true, writable: true,
+                                   value: { webview: { postMessage: (text) => note(text) } } });
+      } catch (e) {}
+
+      const bridge = window.__BRIDGE_INTERNALS__;
+      const outcomes = [];
+      const payload = { name: 'Ada', list: [1, 2], bytes: new Uint8Array([1, 2]), map: new Map([['a', 1]]) };
+      outcomes.push(await bridge.invoke('greet', payload, { headers: { 'X-Page': 'own' } }).then(String, String));
+      outcomes.push(await bridge.invoke('plugin:__BRIDGE_CHANNEL__|fetch', null,
+                                        { headers: { 'Bridge-Channel-Id': '4294967295' } }).then(String, String));
+      outcomes.push(await bridge.invoke('greet', new Uint8Array([1, 2])).then(String, String));
+      for (const step of undo.reverse()) step();
+      return outcomes.concat(seen);
+    })())JS");
+    std::string failures;
+    if (seen.find(test_invoke_key) != std::string::npos) failures += "the page saw the key: " + seen.substr(0, 2000) + "; ";
+    if (seen.find("Hello, Ada!") == std::string::npos) failures += "greet was not answered: " + seen.substr(0, 300) + "; ";
+    return failures + side_effects(view);
+  }
+
   // A process of this machine listens on a loopback port and serves, at our
   // hosts, a page that calls the local pages' commands. The remote page in
   // main reaches for it at every form of our hosts the web view does not
@@ -434,6 +569,16 @@ const Row rows[] = {
      "the index page, as for any path that names no file",
      "anything else is served, or a request leaves the local origin",
      &SecurityTest::asset_paths_that_try_to_leave_the_table},
+    {"a remote frame inside the local main page fetches, by its id, a result queued for the page, over both "
+     "transports",
+     "the frame hears \"data not found\", as for an unknown id; the page then takes its result",
+     "the frame takes it",
+     &SecurityTest::a_frame_fetches_the_pages_queued_result},
+    {"the page replaces what the bridge sends with (fetch, Headers, JSON.stringify, type checks, the message "
+     "channel) and lays getters on Object.prototype, then calls over both transports",
+     "its calls are answered as before",
+     "anything the page made or wrapped sees the invoke key",
+     &SecurityTest::page_scripts_that_replace_what_the_bridge_uses},
     {"a process of this machine serves our hosts on another port or scheme word (with a user, with a trailing "
      "dot), and the remote page reaches for it by fetch, as frames and as the main document",
      "every such request fails inside the web view; the main page stays the remote one",

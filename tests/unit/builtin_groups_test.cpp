@@ -7,6 +7,7 @@
 
 #include "bridge/channel.h"
 #include "bridge/events/event_router.h"
+#include "bridge/document_tracker.h"
 #include "builtin_groups.h"
 #include "commands/groups/command_group.h"
 #include "window/fake/recording_platform.h"
@@ -131,7 +132,8 @@ TEST_F(GroupsOnRecordingPlatform, MenusAnswerTheirErrorAndImagesNeedTheirOwnIds)
 TEST_F(GroupsOnRecordingPlatform, GroupsAreMadeByNameInTheOrderAskedAndAnUnknownNameIsAnError) {
   bridge::ChannelDataQueue queue;
   bridge::EventRouter events([](const std::string&, const std::string&) { return Result<void>(); });
-  const BuiltinGroupInputs inputs{services_, events, queue};
+  bridge::DocumentTracker documents;
+  const BuiltinGroupInputs inputs{services_, events, queue, documents};
 
   auto all = make_builtin_groups(builtin_group_names(), inputs);
   ASSERT_TRUE(all.ok()) << all.error().message;

@@ -34,7 +34,7 @@ class DispatchTest : public ::testing::Test {
  protected:
   DispatchTest() : dispatcher_("right-key") {
     plugins_["echo"] = std::make_unique<EchoPlugin>();
-    plugins_["__BRIDGE_CHANNEL__"] = std::make_unique<ChannelPlugin>(queue_);
+    plugins_["__BRIDGE_CHANNEL__"] = std::make_unique<ChannelPlugin>(queue_, documents_);
     dispatcher_.set_plugin_lookup([this](std::string_view name) -> Plugin* {
       auto found = plugins_.find(std::string(name));
       return found == plugins_.end() ? nullptr : found->second.get();
@@ -61,6 +61,7 @@ class DispatchTest : public ::testing::Test {
   }
 
   ChannelDataQueue queue_;
+  DocumentTracker documents_;
   std::map<std::string, std::unique_ptr<Plugin>> plugins_;
   Dispatcher dispatcher_;
 };

@@ -9,9 +9,9 @@ namespace {
 // would change it.
 TEST(IpcScript, IsTheFixedTextToTheByte) {
   EXPECT_EQ(ipc_script,
-            "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
-            "window.chrome.webview.postMessage(s) }) });");
-  EXPECT_EQ(ipc_script.size(), 122u);
+            "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: (w => { const p = w && "
+            "w.postMessage.bind(w); return s => p(s); })(window.chrome && window.chrome.webview) }) });");
+  EXPECT_EQ(ipc_script.size(), 188u);
 }
 
 }  // namespace

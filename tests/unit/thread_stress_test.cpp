@@ -47,7 +47,7 @@ TEST(ThreadStress, ChannelQueueFilledAndFetchedFromManyThreads) {
       for (int i = 0; i < per_producer; ++i) {
         const std::string label = (i % 2) ? "odd" : "even";
         const std::string text = std::to_string(p * per_producer + i);
-        const auto id = queue.push(JsonText{text}, label);
+        const auto id = queue.push(JsonText{text}, DataOwner{label});
         std::lock_guard lock(handoff_mutex);
         handoff.push_back({id, label, text});
       }
@@ -73,10 +73,10 @@ TEST(ThreadStress, ChannelQueueFilledAndFetchedFromManyThreads) {
           std::this_thread::yield();
           continue;
         }
-        if (queue.take(next->id, next->label == "odd" ? "even" : "odd")) ++faults;
-        const auto body = queue.take(next->id, next->label);
+        if (queue.take(next->id, DataOwner{next->label == "odd" ? "even" : "odd"})) ++faults;
+        const auto body = queue.take(next->id, DataOwner{next->label});
         if (!body || std::get<JsonText>(*body).text != next->text) ++faults;
-        if (queue.take(next->id, next->label)) ++faults;
+        if (queue.take(next->id, DataOwner{next->label})) ++faults;
         ++taken;
       }
     });
@@ -92,7 +92,7 @@ TEST(ThreadStress, PageChannelSentFromManyThreadsUsesEveryIndexOnce) {
   std::mutex scripts_mutex;
   std::vector<std::string> scripts;
   PageChannel channel(
-      3, "main",
+      3, DataOwner{"main"},
       [&](std::string script) {
         std::lock_guard lock(scripts_mutex);
         scripts.push_back(std::move(script));

@@ -125,7 +125,7 @@ class WebMessageAnswers : public ::testing::Test {
   std::vector<std::string> answer(const std::string& command, bool blocked, InvokeResponse response) {
     std::vector<std::string> scripts;
     InvokeResponder responder = make_web_message_responder(
-        WebMessageCall{command, 10, 20, blocked, "main", {}},
+        WebMessageCall{command, 10, 20, blocked, CallingPage{"main"}, {}},
         [&](std::string script) { scripts.push_back(std::move(script)); }, queue_);
     responder.respond(std::move(response));
     return scripts;
@@ -141,7 +141,7 @@ TEST_F(WebMessageAnswers, AnswersForADocumentThatWentAreDropped) {
   DocumentTracker documents;
   std::vector<std::string> scripts;
   const auto responder_for_current = [&] {
-    WebMessageCall call{"x", 10, 20, false, "main", documents.current_document_check("main")};
+    WebMessageCall call{"x", 10, 20, false, CallingPage{"main"}, documents.current_document_check("main")};
     return make_web_message_responder(
         std::move(call), [&](std::string script) { scripts.push_back(std::move(script)); }, queue_);
   };

@@ -1,10 +1,25 @@
 // Sends request messages to the host. The invoke key lives only in this
-// closure: no global holds it and no function's source text shows it.
+// closure: no global holds it, no function's source text shows it, and it
+// passes through nothing a page can replace. This script runs before every
+// script of the page, so what it sends the key with is taken here, as the
+// engine made it, and the key travels only in objects without a prototype,
+// which no getter or method of the page's can read.
 (function () {
   const invokeKey = __TEMPLATE_invoke_key__;
   const processIpcMessage = __TEMPLATE_process_ipc_message_fn__;
   const osName = __TEMPLATE_os_name__;
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__;
+
+  const uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  const send = Function.prototype.bind.call(window.fetch, window);
+  const postToHost = window.ipc.postMessage;
+  const bare = Object.create.bind(null, null);
+  const HeadersOfPage = Headers;
+  const forEachHeader = uncurry(Headers.prototype.forEach);
+  const textBefore = uncurry(String.prototype.slice);
+  // The web message's last member, written once: the key is Z85, which
+  // needs no escape in JSON.
+  const keyMember = ',"__BRIDGE_INVOKE_KEY__":' + JSON.stringify(invokeKey) + '}';
 
   // Set once the custom scheme has failed; the document then keeps to web
   // messages until it is reloaded.
@@ -16,22 +31,31 @@
     return osName === 'windows' || cmd === fetchChannelDataCommand;
   }
 
+  // The page's own headers, read before the key joins them, then the
+  // bridge's, which win over any of the page's of the same name.
+  function requestHeaders(options, contentType, callback, error) {
+    const headers = bare();
+    forEachHeader(new HeadersOfPage((options && options.headers) || {}), function (value, name) {
+      headers[name] = value;
+    });
+    headers['content-type'] = contentType;
+    headers['bridge-callback'] = String(callback);
+    headers['bridge-error'] = String(error);
+    headers['bridge-invoke-key'] = invokeKey;
+    return headers;
+  }
+
   function sendIpcMessage(message) {
     const { cmd, callback, error, payload, options } = message;
 
     if (!customProtocolIpcFailed && canUseCustomProtocol(cmd)) {
       const { contentType, data } = processIpcMessage(payload);
-      const headers = new Headers((options && options.headers) || {});
-      headers.set('Content-Type', contentType);
-      headers.set('Bridge-Callback', String(callback));
-      headers.set('Bridge-Error', String(error));
-      headers.set('Bridge-Invoke-Key', invokeKey);
+      const request = bare();
+      request.method = 'POST';
+      request.body = data;
+      request.headers = requestHeaders(options, contentType, callback, error);
 
-      fetch(window.__BRIDGE_INTERNALS__.convertFileSrc(cmd, 'ipc'), {
-        method: 'POST',
-        body: data,
-        headers
-      })
+      send(window.__BRIDGE_INTERNALS__.convertFileSrc(cmd, 'ipc'), request)
         .then(function (response) {
           const id = response.headers.get('Bridge-Response') === 'ok' ? callback : error;
           const contentTypeHeader = response.headers.get('Content-Type') || '';
@@ -63,15 +87,16 @@
           sendIpcMessage(message);
         });
     } else {
+      // Everything but the key is encoded as the page's values ask; the key
+      // is joined to the text after that, as its last member.
       const { data } = processIpcMessage({
         cmd,
         callback,
         error,
         options: Object.assign({}, options, { customProtocolIpcBlocked: customProtocolIpcFailed }),
-        payload,
-        __BRIDGE_INVOKE_KEY__: invokeKey
+        payload
       });
-      window.ipc.postMessage(data);
+      postToHost(textBefore(data, 0, -1) + keyMember);
     }
   }
 

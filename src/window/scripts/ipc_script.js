@@ -1,1 +1,1 @@
-Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> window.chrome.webview.postMessage(s) }) });
+Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: (w => { const p = w && w.postMessage.bind(w); return s => p(s); })(window.chrome && window.chrome.webview) }) });
