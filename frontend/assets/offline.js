@@ -21,7 +21,11 @@
   const attemptsKey = 'corvanel.offline.attempts';
 
   const params = new URLSearchParams(location.search);
-  const target = retryTarget(params.get('url'));
+  // As the main document, the host lets this page in only at the address it
+  // made for a failure; inside a frame nothing vouches for the query, so
+  // the page only shows it.
+  const framed = window.top !== window;
+  const target = framed ? null : retryTarget(params.get('url'));
   const detail = params.get('detail') || '';
 
   const element = (id) => document.getElementById(id);
@@ -82,10 +86,12 @@
     status.textContent = 'Waiting for the network…';
   }
 
-  if (target) {
-    element('message').textContent = `${target.host} cannot be reached right now.`;
+  const shownTarget = retryTarget(params.get('url'));
+  if (shownTarget) {
+    element('message').textContent = `${shownTarget.host} cannot be reached right now.`;
   }
-  element('reason').textContent = reasons[params.get('reason')] || '';
+  const reason = params.get('reason');
+  element('reason').textContent = reason !== null && Object.hasOwn(reasons, reason) ? reasons[reason] : '';
   // The engine's own name of the error, shown only when it looks like one.
   element('detail').textContent = /^[\w:.() -]{1,80}$/.test(detail) ? detail : '';
 

@@ -1,10 +1,46 @@
 #include "content/offline_page.h"
 
+#include <memory>
+#include <vector>
+
+#include "common/mutex.h"
 #include "common/percent_encoding.h"
+#include "common/url.h"
 #include "content/application_url.h"
+#include "content/asset_path.h"
+#include "content/asset_scheme.h"
+#include "window/custom_scheme_url.h"
 
 namespace corvanel::content {
 namespace {
+
+constexpr std::string_view offline_page_key = "/offline.html";
+
+// The address of the offline page that the host sent a web view to last,
+// without its fragment. Asked on the loop thread, written there too.
+class OfflinePageRecord {
+ public:
+  void made(const std::string& url) {
+    MutexLock lock(mutex_);
+    url_ = without_fragment(url);
+  }
+  bool is_made(std::string_view url) const {
+    const std::string wanted = without_fragment(url);
+    MutexLock lock(mutex_);
+    return !wanted.empty() && wanted == url_;
+  }
+
+ private:
+  static std::string without_fragment(std::string_view url) {
+    auto parsed = parse_url(url);
+    if (!parsed) return {};
+    parsed->fragment.reset();
+    return parsed->href();
+  }
+
+  mutable Mutex mutex_;
+  std::string url_ GUARDED_BY(mutex_);
+};
 
 void append_parameter(std::string& url, std::string_view name, std::string_view value) {
   url += url.find('?') == std::string::npos ? '?' : '&';
@@ -43,9 +79,27 @@ std::optional<std::string> offline_page_url(const window::LoadFailure& failure, 
   return url;
 }
 
+bool is_offline_page(std::string_view url, bool https_scheme) {
+  static const std::vector<std::string> local_scheme = {std::string(bridge_scheme_name)};
+  if (!window::custom_scheme_of(url, local_scheme, https_scheme)) return false;
+  const auto uri = window::to_custom_scheme_url(url, bridge_scheme_name, https_scheme);
+  if (!uri) return false;
+  // A path that names no file of its own gets the file with ".html" added.
+  const std::string path = asset_path(request_path(*uri));
+  return asset_key(path) == offline_page_key || asset_key(path + ".html") == offline_page_key;
+}
+
 void install_offline_page(window::WebViewOptions& options) {
-  options.load_failure_hook = [https = options.https_scheme](const window::LoadFailure& failure) {
-    return offline_page_url(failure, https);
+  auto record = std::make_shared<OfflinePageRecord>();
+  const bool https = options.https_scheme;
+  options.load_failure_hook = [https, record](const window::LoadFailure& failure) {
+    auto page = offline_page_url(failure, https);
+    if (page) record->made(*page);
+    return page;
+  };
+  options.navigation_hook = [https, record, then = std::move(options.navigation_hook)](const std::string& url) {
+    if (is_offline_page(url, https) && !record->is_made(url)) return false;
+    return !then || then(url);
   };
 }
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "window/load_failure.h"
 #include "window/webview_options.h"
@@ -22,8 +23,16 @@ bool is_network_failure(window::LoadError error);
 // name>; nothing for any other failure.
 std::optional<std::string> offline_page_url(const window::LoadFailure& failure, bool https_scheme);
 
+// Whether a main document at that address (in the form the engine loads)
+// would be the offline page, by every path that the local content scheme
+// serves it at.
+bool is_offline_page(std::string_view url, bool https_scheme);
+
 // Shows the page in place of a main document that fails for a network
-// reason.
+// reason. The page loads again whatever address its query names, so as a
+// main document it is let in only at the address the host made for the
+// failure it reports: a page elsewhere cannot use it to send the web view,
+// from the local origin, anywhere it likes.
 void install_offline_page(window::WebViewOptions& options);
 
 }  // namespace corvanel::content

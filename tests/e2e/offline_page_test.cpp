@@ -95,17 +95,47 @@ TEST_F(EngineTest, AnUnreachableHostShowsTheOfflinePageInLightAndDark) {
   }
 }
 
-TEST_F(EngineTest, TheOfflinePageShowsItsParametersAsTextAndRetriesOnlyWebAddresses) {
+// The page loads again whatever address its query names, so no other page
+// may make use of it: as the main document at an address the host did not
+// make it is refused, and inside a frame it shows its parameters as text
+// only and never navigates.
+TEST_F(EngineTest, TheOfflinePageIsNoRedirectAndShowsItsParametersAsTextOnly) {
+  const std::string welcome = std::string(local_origin) + "/index.html";
+  auto& view = open(welcome, local_content(welcome));
+  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, welcome));
+  const std::string elsewhere = offline_page + "?url=http%3A%2F%2Fbridge.localhost%2Findex.html%3Flanded"
+                                               "&reason=constructor&detail=x";
   const std::string hostile = offline_page +
                               "?url=javascript%3Adocument.title%3D%27hit%27&reason=%3Cimg%20src%3Dx%20onerror%3D"
                               "document.title%3D1%3E&detail=%3Cb%3Ebold%3C%2Fb%3E";
-  auto& view = open(hostile, local_content(hostile));
-  ASSERT_TRUE(wait_for_document(view, offline_page));
-  EXPECT_EQ(shown(view), "The application cannot be reached right now. |  |  | retry off");
-  view.run("document.getElementById('retry').click(); dispatchEvent(new Event('online'));");
+
+  view.run("location.href = " + json::quote(elsewhere));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(text_of(view, "location.pathname"), "/index.html") << "a main document at an address the host never made";
+
+  EXPECT_EQ(text_of(view, "Promise.all([" + json::quote(elsewhere) + ", " + json::quote(hostile) + R"JS(].map((src) =>
+              new Promise((resolve) => {
+                const frame = document.createElement('iframe');
+                frame.src = src;
+                frame.onload = () => resolve();
+                document.body.append(frame);
+              }))).then(() => 'framed'))JS"),
+            "framed");
+  const auto shown_in = [&](int frame) {
+    const std::string doc = "frames[" + std::to_string(frame) + "].document";
+    return text_of(view, "['message', 'reason', 'detail'].map((id) => " + doc +
+                             ".getElementById(id).textContent).concat(" + doc +
+                             ".getElementById('retry').disabled ? 'retry off' : 'retry on').join(' | ')");
+  };
+  EXPECT_EQ(shown_in(0), "bridge.localhost cannot be reached right now. |  | x | retry off");
+  EXPECT_EQ(shown_in(1), "The application cannot be reached right now. |  |  | retry off");
+  const std::string each_frame = "Array.from({ length: frames.length }, (_, i) => frames[i])";
+  view.run(each_frame + ".forEach((frame) => { frame.document.getElementById('retry').click();"
+                        " frame.dispatchEvent(new Event('online')); })");
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(text_of(view, "document.title + ' ' + location.pathname + ' ' + document.querySelectorAll('img').length"),
-            "Corvanel /offline.html 1");
+  EXPECT_EQ(text_of(view, each_frame + ".map((frame) => frame.location.pathname + ' ' + frame.document.title + ' ' +"
+                          " frame.document.querySelectorAll('img').length).join(', ')"),
+            "/offline.html Corvanel 1, /offline.html Corvanel 1");
 }
 
 TEST_F(EngineTest, AHostThatComesBackIsLoadedOnRetryAndWhenTheNetworkReturns) {
