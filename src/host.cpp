@@ -57,6 +57,7 @@ BridgeSite Host::bridge_site() {
                                 std::string script, const window::MessageReply& reply) {
         evaluate_in_document(label, document, std::move(script), reply);
       },
+      .load_page = [this](const std::string& label, const std::string& url) { (void)platform_.navigate(label, url); },
       .queue = channel_data_,
       .documents = documents_,
       .events = events_,

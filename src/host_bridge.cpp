@@ -53,15 +53,27 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
     bridge::handle_web_message(dispatcher, site.find_webview, label, source_url, message, std::move(run), site.queue,
                                &site.documents);
   };
+  // The page the web view shows, to load again if its renderer goes; read
+  // and written on the loop thread only.
+  auto shown = std::make_shared<std::string>(options.url);
   // A new document starts with an empty listener table and nothing waiting
   // for it: the records of the one it replaces would only pile up.
-  options.page_load_hook = [this, label, then = std::move(options.page_load_hook)](window::PageLoad load,
-                                                                                  const std::string& url) {
+  options.page_load_hook = [this, label, shown, then = std::move(options.page_load_hook)](window::PageLoad load,
+                                                                                         const std::string& url) {
     if (load == window::PageLoad::started) {
       bridge::on_page_load_started(site_.events, label);
       forget_document(label);
+      *shown = url;
     }
     if (then) then(load, url);
+  };
+  // A document whose renderer went is gone as surely as one replaced: no
+  // answer may run in whatever comes next, and its listeners hear nothing.
+  options.renderer_gone_hook = [this, label, shown, then = std::move(options.renderer_gone_hook)] {
+    bridge::on_page_load_started(site_.events, label);
+    forget_document(label);
+    if (then) then();
+    if (site_.load_page) site_.load_page(label, *shown);
   };
 }
 

@@ -30,6 +30,9 @@ using DocumentScriptRunner =
     std::function<void(const std::string& webview_label, bridge::DocumentTracker::Document document, std::string script,
                        const window::MessageReply& reply)>;
 
+// Loads a page in a web view, in the form the engine loads. Loop thread.
+using PageLoader = std::function<void(const std::string& webview_label, const std::string& url)>;
+
 // What the bridge needs of whoever owns the web views. Everything referred to
 // outlives the HostBridge.
 struct BridgeSite {
@@ -39,6 +42,9 @@ struct BridgeSite {
   bridge::CommandHandler command_handler;  // empty: no application commands
   bridge::WebViewLookup find_webview;      // live web views only (loop thread)
   DocumentScriptRunner run_in_document;
+  // Loads again the page whose renderer went; empty: the web view keeps
+  // what its engine shows.
+  PageLoader load_page;
   bridge::ChannelDataQueue& queue;
   bridge::DocumentTracker& documents;
   bridge::EventRouter& events;
@@ -61,7 +67,9 @@ class HostBridge {
 
   // Fills the options of the web view about to be made. The bridge's scripts
   // run before those the options already hold; a page-load hook already set
-  // runs after the bridge's own.
+  // runs after the bridge's own. When the renderer of the top document
+  // goes, its document is forgotten as one that navigated away, and the
+  // page it showed is loaded again.
   void install(window::WebViewOptions& options, const PageScriptInputs& page) const;
 
   // The web view's document went (replaced, or the web view closed): answers

@@ -144,6 +144,10 @@ class Platform {
   // Runs a script in the web view's current document. Fails only when the
   // web view is gone.
   virtual Result<void> evaluate_script(const std::string& webview_label, const std::string& script) = 0;
+  // Loads a page in the web view, in the form the engine loads (custom
+  // schemes rewritten as for the first page); the navigation hook is asked
+  // as for any navigation. Fails only when the web view is gone.
+  virtual Result<void> navigate(const std::string& webview_label, const std::string& url) = 0;
 
   // Queries and operations of the window and web-view commands. A backend
   // that lacks one answers not_supported_text; an unknown label is an error

@@ -43,6 +43,12 @@ using NavigationHook = std::function<bool(const std::string& url)>;
 enum class PageLoad { started, finished };
 using PageLoadHook = std::function<void(PageLoad event, const std::string& url)>;
 
+// The process that rendered the web view's top document went (it crashed or
+// was ended), and the document with it: nothing it asked for can be
+// answered there. Loop thread. What the web view shows next is the host's
+// choice; the backend shows what its engine shows until then.
+using RendererGoneHook = std::function<void()>;
+
 struct WebViewOptions {
   std::string label;
   std::string url;  // first navigation, already in the form the engine loads
@@ -76,6 +82,7 @@ struct WebViewOptions {
   NavigationHook navigation_hook;
   PageLoadHook page_load_hook;
   LoadFailureHook load_failure_hook;  // may be empty
+  RendererGoneHook renderer_gone_hook;  // may be empty
   std::string user_data_folder;  // UTF-8; resolved and created by the host
 };
 

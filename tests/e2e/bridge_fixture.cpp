@@ -237,6 +237,9 @@ HostBridge& BridgeTest::wiring() {
         return bridge::WebViewRef{label, label};
       },
       .run_in_document = std::move(run_in_document),
+      .load_page = [](const std::string& label, const std::string& url) {
+        (void)EngineEnvironment::platform().navigate(label, url);
+      },
       .queue = queue_,
       .documents = *documents_,
       .events = router_,

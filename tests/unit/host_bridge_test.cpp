@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "bridge/channel.h"
@@ -91,6 +92,19 @@ TEST(HostBridge, EveryWebViewGetsTheScriptsTheSchemeAndTheMessageHandler) {
             std::string::npos);
 }
 
+TEST(HostBridge, AWebViewWhoseRendererWentLoadsThePageItShowedLast) {
+  window::RecordingPlatform platform;
+  run_host_with(platform, [&](window::RecordingPlatform& p) {
+    const window::WebViewOptions* options = p.webview_options("main");
+    ASSERT_NE(options, nullptr);
+    options->page_load_hook(window::PageLoad::started, "https://app.corvanel.example/app/second.html");
+    options->renderer_gone_hook();
+    p.exit(0);
+  });
+  const auto ops = platform.operations();
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "navigate main https://app.corvanel.example/app/second.html"), ops.end());
+}
+
 TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
   // A late answer would otherwise be run in whatever the web view shows
   // next, another site's document included.
@@ -110,6 +124,8 @@ TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
       {"nothing happens, from a frame", true, nothing},
       {"a new document", false, new_document},
       {"a new document, from a frame", true, new_document},
+      {"the renderer goes", false,
+       [](window::RecordingPlatform&, const window::WebViewOptions& options) { options.renderer_gone_hook(); }},
       {"the web view closes", false,
        [](window::RecordingPlatform& platform, const window::WebViewOptions&) {
          window::WindowEvent closed;

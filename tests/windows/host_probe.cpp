@@ -41,6 +41,7 @@ class RecordingWebView final : public WebView {
     }
     return {};
   }
+  Result<void> navigate(const std::string&) override { return {}; }
   void set_bounds(const RECT&) override {}
   void parent_moved() override {}
   void focus() override {}

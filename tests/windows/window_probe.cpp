@@ -31,6 +31,10 @@ class RecordingWebView final : public WebView {
     say("script " + script);
     return {};
   }
+  Result<void> navigate(const std::string& url) override {
+    say("navigate " + url);
+    return {};
+  }
   void set_bounds(const RECT& bounds) override {
     say("webview-bounds " + std::to_string(bounds.right - bounds.left) + " " +
         std::to_string(bounds.bottom - bounds.top));

@@ -4,6 +4,7 @@
 
 #include "common/json.h"
 #include "common/json_writer.h"
+#include "window/custom_scheme_url.h"
 #include "window/engine/engine_platform_impl.h"
 
 namespace corvanel::window::engine {
@@ -93,6 +94,18 @@ Result<void> EnginePlatform::Impl::evaluate_script(const std::string& webview_la
   return {};
 }
 
+Result<void> EnginePlatform::Impl::navigate(const std::string& webview_label, const std::string& url) {
+  auto* window = window_of_webview(webview_label);
+  if (window == nullptr || window->webview_closed || !connection_) {
+    return make_error("the web view " + webview_label + " is gone");
+  }
+  const auto& options = *window->options;
+  connection_->send(window->session_id, "Page.navigate",
+                    json::object_of("url", to_engine_url(url, scheme_names(options), options.https_scheme)),
+                    [](const Reply&) {});
+  return {};
+}
+
 void EnginePlatform::Impl::report(const WindowEvent& event) {
   if (handlers_.on_event) handlers_.on_event(event);
 }
@@ -177,6 +190,9 @@ void EnginePlatform::set_bounds_events_wanted(const std::string& window_label, b
 }
 Result<void> EnginePlatform::evaluate_script(const std::string& webview_label, const std::string& script) {
   return impl_->evaluate_script(webview_label, script);
+}
+Result<void> EnginePlatform::navigate(const std::string& webview_label, const std::string& url) {
+  return impl_->navigate(webview_label, url);
 }
 void EnginePlatform::query_window(const std::string& window_label, QueryReply<WindowState> done) {
   impl_->query_window(window_label, std::move(done));

@@ -26,6 +26,7 @@ class EnginePlatform : public Platform {
   void destroy_window(const std::string& window_label) override;
   void set_bounds_events_wanted(const std::string& window_label, bool wanted) override;
   Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
+  Result<void> navigate(const std::string& webview_label, const std::string& url) override;
   // Readings from the engine's window and the page's screen; one monitor.
   // No cursor position: the engine does not tell it (see docs/engine-layer.md).
   void query_window(const std::string& window_label, QueryReply<WindowState> done) override;

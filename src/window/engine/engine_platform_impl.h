@@ -64,6 +64,7 @@ class EnginePlatform::Impl {
   void destroy_window(const std::string& label);
   void set_bounds_events_wanted(const std::string& label, bool wanted);
   Result<void> evaluate_script(const std::string& webview_label, const std::string& script);
+  Result<void> navigate(const std::string& webview_label, const std::string& url);
   void query_window(const std::string& label, QueryReply<WindowState> done);
   void query_monitors(const std::string& label, QueryReply<MonitorList> done);
   void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done);
@@ -168,6 +169,8 @@ class EnginePlatform::Impl {
   void on_attached(std::string_view parent_session, Element params);
   void on_detached(const std::string& session_id);
   void on_frame_navigated(std::string_view session, Element params);
+  // The renderer of a session's page or frame went, with its documents.
+  void on_target_crashed(std::string_view session);
   void on_binding_called(std::string_view session, Element params);
   // Answers a web message in the script context that sent it.
   MessageReply reply_to_context(std::string session_id, std::int64_t context_id);

@@ -73,6 +73,8 @@ void EnginePlatform::Impl::on_event(std::string_view from_session, std::string_v
          self.registry_.frame_detached(frame_id);
        }},
       {"Page.loadEventFired", [](Impl& self, std::string_view session, Element) { self.on_load_event_fired(session); }},
+      {"Inspector.targetCrashed",
+       [](Impl& self, std::string_view session, Element) { self.on_target_crashed(session); }},
   };
   if (auto found = handlers.find(method); found != handlers.end()) found->second(*this, from_session, event_params);
 }
@@ -176,6 +178,21 @@ void EnginePlatform::Impl::on_frame_navigated(std::string_view session, Element 
   auto* window = main_window_of_session(session);
   if (window != nullptr && window->navigated && frame_id == window->target_id && window->options->page_load_hook) {
     window->options->page_load_hook(PageLoad::started, url);
+  }
+}
+
+void EnginePlatform::Impl::on_target_crashed(std::string_view session) {
+  // The engine keeps the target, showing its own page for a crash, and
+  // reports none of the documents as gone: nothing held for them will ever
+  // be fetched, and no answer may reach their contexts' numbers again.
+  const std::string session_id(session);
+  if (router_) {
+    for (const auto& frame : registry_.frames_of_session(session_id)) router_->forget_frame(frame);
+  }
+  registry_.contexts_cleared(session_id);
+  auto* window = main_window_of_session(session);
+  if (window != nullptr && window->navigated && !window->webview_closed && window->options->renderer_gone_hook) {
+    window->options->renderer_gone_hook();
   }
 }
 

@@ -73,6 +73,14 @@ std::vector<std::string> TargetRegistry::sessions_of(const std::string& webview)
   return ids;
 }
 
+std::vector<std::string> TargetRegistry::frames_of_session(const std::string& session_id) const {
+  std::vector<std::string> ids;
+  for (const auto& [id, frame] : frames_) {
+    if (frame.session_id == session_id) ids.push_back(id);
+  }
+  return ids;
+}
+
 void TargetRegistry::context_created(const std::string& session_id, std::int64_t context_id, std::string frame_id,
                                      std::string unique_id) {
   auto* info = session(session_id);

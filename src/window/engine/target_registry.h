@@ -42,6 +42,8 @@ class TargetRegistry {
   void disown(const std::string& webview);
   std::vector<std::string> frames_of(const std::string& webview) const;
   std::vector<std::string> sessions_of(const std::string& webview) const;
+  // The frames whose documents a session renders.
+  std::vector<std::string> frames_of_session(const std::string& session_id) const;
 
   void context_created(const std::string& session_id, std::int64_t context_id, std::string frame_id,
                        std::string unique_id);

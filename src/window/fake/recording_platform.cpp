@@ -100,6 +100,15 @@ Result<void> RecordingPlatform::evaluate_script(const std::string& webview_label
   return {};
 }
 
+Result<void> RecordingPlatform::navigate(const std::string& webview_label, const std::string& url) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!webviews_.contains(webview_label)) return make_error("web view " + webview_label + " is gone");
+  }
+  record("navigate " + webview_label + " " + url);
+  return {};
+}
+
 void RecordingPlatform::query_window(const std::string& window_label, QueryReply<WindowState> done) {
   std::optional<WindowState> state;
   {

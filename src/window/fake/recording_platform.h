@@ -27,6 +27,7 @@ class RecordingPlatform : public Platform {
   void destroy_window(const std::string& window_label) override;
   void set_bounds_events_wanted(const std::string& window_label, bool wanted) override;
   Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
+  Result<void> navigate(const std::string& webview_label, const std::string& url) override;
   // The window as its configuration made it (scale 1, at its x and y, not
   // focused), with the maximized state that toggle_maximize flips. Monitors,
   // the cursor and web-view bounds keep the seam's "not supported" answer.

@@ -132,6 +132,11 @@ class RuntimeWebView final : public WebView {
     if (FAILED(result)) return webview_error(result);
     return {};
   }
+  Result<void> navigate(const std::string& url) override {
+    const std::wstring target = system::to_wide(to_engine_url(url, scheme_names(options_), options_.https_scheme));
+    if (const HRESULT result = webview_->Navigate(target.c_str()); FAILED(result)) return webview_error(result);
+    return {};
+  }
   void set_bounds(const RECT& bounds) override { controller_->put_Bounds(bounds); }
   void parent_moved() override { controller_->NotifyParentWindowPositionChanged(); }
   void focus() override { controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC); }

@@ -19,6 +19,8 @@ class WebView {
   // Closes the web view: it sends nothing more to its handlers.
   virtual ~WebView() = default;
   virtual Result<void> evaluate_script(const std::string& script) = 0;
+  // Loads a page, in the form the engine loads.
+  virtual Result<void> navigate(const std::string& url) = 0;
   // The container's new client rectangle.
   virtual void set_bounds(const RECT& bounds) = 0;
   virtual void parent_moved() = 0;

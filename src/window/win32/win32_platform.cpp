@@ -347,6 +347,12 @@ Result<void> Win32Platform::evaluate_script(const std::string& webview_label, co
   return window->webview->evaluate_script(script);
 }
 
+Result<void> Win32Platform::navigate(const std::string& webview_label, const std::string& url) {
+  Window* window = find_by_webview(webview_label);
+  if (window == nullptr) return make_error("web view " + webview_label + " is gone");
+  return window->webview->navigate(url);
+}
+
 HWND Win32Platform::native_window(const std::string& window_label) const {
   auto found = windows_.find(window_label);
   return found == windows_.end() ? nullptr : found->second->hwnd;

@@ -40,6 +40,7 @@ class Win32Platform final : public Platform {
   Result<void> create_webview(const std::string& window_label, WebViewOptions options) override;
   void destroy_window(const std::string& window_label) override;
   Result<void> evaluate_script(const std::string& webview_label, const std::string& script) override;
+  Result<void> navigate(const std::string& webview_label, const std::string& url) override;
   void query_window(const std::string& window_label, QueryReply<WindowState> done) override;
   void query_monitors(const std::string& window_label, QueryReply<MonitorList> done) override;
   void query_cursor_position(QueryReply<PhysicalPosition> done) override;
