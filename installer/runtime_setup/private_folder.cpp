@@ -1,6 +1,7 @@
 #include "private_folder.h"
 
 #include <windows.h>
+
 #include <sddl.h>
 
 #include <array>

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>

@@ -95,7 +95,8 @@ std::string verbatim_form(std::string_view full_path) {
   if (starts_with_drive_root(full_path)) return std::string(verbatim_prefix) + std::string(full_path);
   // "\\?\" and "\\.\" are verbatim and device paths already; anything else
   // after two separators is a server.
-  const bool share = full_path.size() > 2 && full_path.starts_with("\\\\") && full_path[2] != '?' && full_path[2] != '.';
+  const bool share =
+      full_path.size() > 2 && full_path.starts_with("\\\\") && full_path[2] != '?' && full_path[2] != '.';
   if (share) return std::string(verbatim_prefix) + "UNC" + std::string(full_path.substr(1));
   return std::string(full_path);
 }

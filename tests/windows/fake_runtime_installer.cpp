@@ -11,6 +11,7 @@
 // Its version record (fake_runtime_installer.rc) is the runtime installer's,
 // or with OTHER_PROGRAM another of Microsoft's programs'.
 #include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -89,8 +90,8 @@ DWORD rename_and_back(const std::wstring& path) {
 void write_record(const std::wstring& text) {
   wchar_t target[32768] = {};
   if (GetEnvironmentVariableW(L"CORVANEL_FAKE_INSTALLER_RECORD", target, 32768) == 0) return;
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                       nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
   HANDLE file = CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -106,8 +107,7 @@ int wmain() {
   const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
   write_record(L"command=" + std::wstring(GetCommandLineW()) + L"\npath=" + in_long_names(path) + L"\nfolder=" +
                folder_access_list(folder) + L"\nuser=" + user_sid() + L"\nwrite=" +
-               std::to_wstring(open_for_writing(path)) + L"\nrename=" + std::to_wstring(rename_and_back(path)) +
-               L"\n");
+               std::to_wstring(open_for_writing(path)) + L"\nrename=" + std::to_wstring(rename_and_back(path)) + L"\n");
 
   const wchar_t key[] = L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
   const wchar_t version[] = L"130.0.2849.80";

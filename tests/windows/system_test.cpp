@@ -136,9 +136,8 @@ TEST(KnownFolders, TempIsWhereTheVariablesPointAtAnyLength) {
     ASSERT_TRUE(folder.ok()) << c.expected << ": " << folder.error().message;
     EXPECT_EQ(*folder, c.expected);
   }
-  const auto windows = system::known_folder(system::KnownFolder::temp, [](std::string_view) {
-    return std::optional<std::string>();
-  });
+  const auto windows =
+      system::known_folder(system::KnownFolder::temp, [](std::string_view) { return std::optional<std::string>(); });
   ASSERT_TRUE(windows.ok());
   wchar_t expected[MAX_PATH];
   GetWindowsDirectoryW(expected, MAX_PATH);

@@ -19,8 +19,8 @@ bool leads_to_trusted_root(PCCERT_CHAIN_CONTEXT chain) {
   if ((last.TrustStatus.dwInfoStatus & CERT_TRUST_IS_SELF_SIGNED) == 0) return false;
   BYTE hash[32] = {};
   DWORD size = sizeof(hash);
-  if (!CryptHashCertificate2(L"SHA256", 0, nullptr, last.pCertContext->pbCertEncoded,
-                             last.pCertContext->cbCertEncoded, hash, &size) ||
+  if (!CryptHashCertificate2(L"SHA256", 0, nullptr, last.pCertContext->pbCertEncoded, last.pCertContext->cbCertEncoded,
+                             hash, &size) ||
       size != sizeof(hash)) {
     return false;
   }
