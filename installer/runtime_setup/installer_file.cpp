@@ -33,14 +33,15 @@ Result<InstallerFile> InstallerFile::open(const std::wstring& path) {
 }
 
 Result<void> InstallerFile::finish_writing() {
-  if (!FlushFileBuffers(handle_.get())) return make_error("cannot write it: " + last_error());
   // A reader that keeps writers out cannot be opened while our writer is
   // open, and a writer's sharing cannot be narrowed. So a go-between, opened
   // from our handle (never by the path), lets the writer go: it admits
   // writers for that moment but, like every handle here, no renaming or
   // deleting, so the file stays this file. The reader that follows opens
   // only when no one else has it open for writing. The folder lets no one
-  // but the current user in at all.
+  // but the current user in at all; a program of that user could still slip
+  // a writable mapping in and out of that moment, but such a program could
+  // as well change this process itself.
   Handle between = file_handle(ReOpenFile(handle_.get(), reading, FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
   if (!between) return make_error("cannot read it back: " + last_error());
   handle_ = std::move(between);

@@ -552,7 +552,7 @@ basicConstraints = critical, CA:false
 keyUsage = critical, digitalSignature
 extendedKeyUsage = codeSigning
 authorityKeyIdentifier = keyid
-crlDistributionPoints = URI:http://127.0.0.1:9/none.crl
+crlDistributionPoints = URI:{unreachable_list}
 [server]
 basicConstraints = critical, CA:false
 keyUsage = critical, digitalSignature, keyEncipherment
@@ -594,6 +594,7 @@ default_crl_days = 2
             base = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_root.cnf")).read()
             open(config, "w").write(base + self.SIGNERS.format(
                 list=self.servers.list_url(os.path.basename(root) + ".crl"),
+                unreachable_list="http://127.0.0.1:9/none.crl",
                 database=os.path.join(root, "index.txt")))
         return config
 
