@@ -51,8 +51,9 @@ Result<void> check_signer_chain(const CRYPT_PROVIDER_DATA& provider, const CRYPT
     return make_error(std::string("its certificates do not lead to ") + trusted_root_name);
   }
   const DWORD other_faults = chain->TrustStatus.dwErrorStatus & ~revocation_faults;
-  if (other_faults != 0)
+  if (other_faults != 0) {
     return make_error("its certificates are not valid (trust status " + hex_status(other_faults) + ")");
+  }
   // Every certificate but the root: a root is trusted for being the pinned
   // one, and no one above it could publish its revocation.
   const CERT_SIMPLE_CHAIN& certificates = *chain->rgpChain[0];
