@@ -1,21 +1,22 @@
 // Running the runtime's installer (the bootstrapper, or the full offline
-// installer: both take the same switches) once its signature has passed.
+// installer: both take the same switches) once its checks have passed.
 #pragma once
 
 #include <string>
 
 #include "common/result.h"
+#include "installer_file.h"
 
 namespace corvanel::installer {
 
 struct InstallerFailure {
-  bool rejected;  // never started: its signature did not pass
+  bool rejected;  // never started: a check did not pass
   std::string message;
 };
 
-// Holds the file open against changes from the signature check until the
-// installer has ended; an installer that ends with a status other than 0
+// Checks the held file's signature and what it says it is, then runs it
+// while it is still held; an installer that ends with a status other than 0
 // is a failure.
-Result<void, InstallerFailure> run_verified_installer(const std::wstring& path, bool silent);
+Result<void, InstallerFailure> run_verified_installer(const InstallerFile& file, bool silent);
 
 }  // namespace corvanel::installer

@@ -3,10 +3,14 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cwctype>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "system/error_text.h"
 #include "system/wide_text.h"
 
 namespace corvanel::installer {
@@ -16,6 +20,8 @@ struct InternetHandleCloser {
   void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
 };
 using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
+
+constexpr wchar_t user_agent[] = L"corvanel-setup";
 
 // WinHTTP's own errors take their texts from its library, not the system's.
 std::string winhttp_message(DWORD code) {
@@ -58,32 +64,69 @@ Result<SplitUrl> split_https_url(const std::wstring& url) {
   return split;
 }
 
-Result<void> save_body(HINTERNET request, const std::wstring& to_file) {
-  HANDLE file = CreateFileW(to_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return make_error("cannot write " + system::to_utf8(to_file));
-  const std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
+Error too_large() {
+  return make_error("the file is larger than " + std::to_string(max_download_bytes / (1024 * 1024)) + " MiB");
+}
+
+// The length the server announces, when it announces one.
+std::optional<std::uint64_t> announced_length(HINTERNET request) {
+  wchar_t text[32] = {};
+  DWORD size = sizeof(text);
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  std::uint64_t length = 0;
+  for (const wchar_t* digit = text; *digit != L'\0'; ++digit) {
+    if (*digit < L'0' || *digit > L'9') return std::nullopt;
+    // Saturates: any length past the cap is refused alike.
+    length = std::min(length * 10 + static_cast<std::uint64_t>(*digit - L'0'), max_download_bytes + 1);
+  }
+  return length;
+}
+
+Result<void> save_body(HINTERNET request, HANDLE to_file) {
+  if (const auto length = announced_length(request); length && *length > max_download_bytes) return too_large();
   std::vector<char> buffer(64 * 1024);
+  std::uint64_t total = 0;
   for (;;) {
     DWORD read = 0;
     if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
       return failure("the download broke off");
     }
     if (read == 0) return {};
+    // The announced length binds nobody: the count is what holds.
+    total += read;
+    if (total > max_download_bytes) return too_large();
     DWORD written = 0;
-    if (!WriteFile(file, buffer.data(), read, &written, nullptr) || written != read) {
-      return make_error("cannot write " + system::to_utf8(to_file));
+    if (!WriteFile(to_file, buffer.data(), read, &written, nullptr) || written != read) {
+      return make_error("cannot write it: " + system::os_error_text(GetLastError()));
     }
   }
 }
 
+// The automatic type follows the user's proxy settings and the automatic
+// ones (a configuration script, or one found on the network), as a browser
+// does; the default type knows only the machine's WinHTTP setting, which
+// most machines behind a proxy leave empty. Systems before Windows 8.1
+// refuse the automatic type, and there the default one is all there is.
+InternetHandle open_session() {
+  HINTERNET session =
+      WinHttpOpen(user_agent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  if (session == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+    session =
+        WinHttpOpen(user_agent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  }
+  return InternetHandle(session);
+}
+
 }  // namespace
 
-Result<void> download_https(const std::wstring& url, const std::wstring& to_file) {
+Result<void> download_https(const std::wstring& url, HANDLE to_file) {
   auto split = split_https_url(url);
   if (!split) return std::move(split).error();
 
-  InternetHandle session(WinHttpOpen(L"corvanel-setup", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                     WINHTTP_NO_PROXY_BYPASS, 0));
+  InternetHandle session = open_session();
   if (!session) return failure("cannot start a download");
   DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
   WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof(redirects));

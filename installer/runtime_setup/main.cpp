@@ -6,8 +6,11 @@
 //   corvanel-webview-setup --download URL [--silent]   fetch it (https only)
 //   corvanel-webview-setup --run FILE [--silent]       one shipped with setup
 //
-// Either way the installer runs only after its signature has passed, and the
-// runtime is looked for again once it has ended. Exit statuses:
+// A download goes into a new folder of the step's own below the user's
+// temporary folder (private_folder.h). Either way the installer runs only
+// after its signature and its version record have passed, held open against
+// changes from the checks until it has ended, and the runtime is looked for
+// again once it has ended. Exit statuses:
 // 0 installed (already, or now), 2 bad command line, 3 download failed,
 // 4 installer not trusted (not run), 5 installer failed, 6 still missing.
 #include <windows.h>
@@ -17,6 +20,8 @@
 
 #include "bootstrapper.h"
 #include "https_download.h"
+#include "installer_file.h"
+#include "private_folder.h"
 #include "runtime_presence.h"
 
 namespace {
@@ -29,13 +34,6 @@ int say(int status, const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   return status;
-}
-
-std::wstring own_folder() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length);
-  return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
 struct Request {
@@ -58,28 +56,46 @@ bool parse(int count, wchar_t** arguments, Request& request) {
   return at == count;
 }
 
-int install(const Request& request) {
-  std::wstring installer = request.source;
-  if (request.download) {
-    installer = own_folder() + L"MicrosoftEdgeWebview2Setup.exe";
-    auto downloaded = download_https(request.source, installer);
-    if (!downloaded) {
-      DeleteFileW(installer.c_str());
-      return say(not_downloaded, "The WebView2 Runtime could not be downloaded (" + downloaded.error().message +
-                                     "). Connect to the internet, or install the runtime from Microsoft, and run "
-                                     "setup again.");
-    }
-  }
-  auto ran = run_verified_installer(installer, request.silent);
-  if (request.download) DeleteFileW(installer.c_str());
-  if (!ran && ran.error().rejected) {
-    return say(not_trusted, "The WebView2 Runtime installer was not run: " + ran.error().message + ".");
-  }
+int not_run_because(const std::string& reason) {
+  return say(not_trusted, "The WebView2 Runtime installer was not run: " + reason + ".");
+}
+
+int run(const InstallerFile& installer, bool silent) {
+  auto ran = run_verified_installer(installer, silent);
+  if (!ran && ran.error().rejected) return not_run_because(ran.error().message);
   if (!ran) return say(failed, "The WebView2 Runtime installer failed: " + ran.error().message + ".");
   if (!webview_runtime_installed()) {
     return say(still_missing, "The WebView2 Runtime installer has ended, but the runtime is still not installed.");
   }
   return say(installed, "The WebView2 Runtime is now installed.");
+}
+
+int not_downloaded_because(const std::string& reason) {
+  return say(not_downloaded, "The WebView2 Runtime could not be downloaded (" + reason +
+                                 "). Connect to the internet, or install the runtime from Microsoft, and run setup "
+                                 "again.");
+}
+
+// Into a folder of the step's own, through one file held from the first
+// byte written until the installer has ended; the folder goes afterwards,
+// declared first so that it outlives the file's handle.
+int download_and_run(const Request& request) {
+  auto folder = PrivateFolder::make(L"MicrosoftEdgeWebview2Setup.exe");
+  if (!folder) return not_downloaded_because(folder.error().message);
+  auto installer = InstallerFile::create(folder->file_path());
+  if (!installer) return not_downloaded_because(installer.error().message);
+  auto downloaded = download_https(request.source, installer->handle());
+  if (!downloaded) return not_downloaded_because(downloaded.error().message);
+  auto finished = installer->finish_writing();
+  if (!finished) return not_run_because(finished.error().message);
+  return run(*installer, request.silent);
+}
+
+int install(const Request& request) {
+  if (request.download) return download_and_run(request);
+  auto installer = InstallerFile::open(request.source);
+  if (!installer) return not_run_because(installer.error().message);
+  return run(*installer, request.silent);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include "signer_chain.h"
 #include "system/error_text.h"
 #include "system/wide_text.h"
 
@@ -19,7 +20,10 @@ class TrustVerification {
     file_info_.hFile = file;
     data_.cbStruct = sizeof(data_);
     data_.dwUIChoice = WTD_UI_NONE;
-    data_.fdwRevocationChecks = WTD_REVOKE_NONE;
+    // Every certificate below the root; the root is pinned instead
+    // (signer_chain.h).
+    data_.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
+    data_.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT;
     data_.dwUnionChoice = WTD_CHOICE_FILE;
     data_.pFile = &file_info_;
     data_.dwStateAction = WTD_STATEACTION_VERIFY;
@@ -34,12 +38,11 @@ class TrustVerification {
 
   LONG status() const { return status_; }
 
-  // The certificate that signed the file, once the check has passed.
-  PCCERT_CONTEXT signer_certificate() const {
-    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data_.hWVTStateData);
-    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
-    CRYPT_PROVIDER_CERT* certificate = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
-    return certificate ? certificate->pCert : nullptr;
+  // What the check found, once it has passed.
+  CRYPT_PROVIDER_DATA* provider() const { return WTHelperProvDataFromStateData(data_.hWVTStateData); }
+  CRYPT_PROVIDER_SGNR* signer() const {
+    CRYPT_PROVIDER_DATA* found = provider();
+    return found ? WTHelperGetProvSignerFromChain(found, 0, FALSE, 0) : nullptr;
   }
 
  private:
@@ -63,11 +66,13 @@ Result<void> verify_microsoft_signature(HANDLE file, const std::wstring& path) {
   if (verification.status() != ERROR_SUCCESS) {
     return make_error("its signature is not valid: " + system::hresult_error_text(verification.status()));
   }
-  const PCCERT_CONTEXT signer = verification.signer_certificate();
-  if (signer == nullptr) return make_error("its signer cannot be read");
-  const std::wstring name = subject_name(signer);
+  const CRYPT_PROVIDER_SGNR* signer = verification.signer();
+  if (verification.provider() == nullptr || signer == nullptr || signer->csCertChain == 0) {
+    return make_error("its signer cannot be read");
+  }
+  const std::wstring name = subject_name(signer->pasCertChain[0].pCert);
   if (name != microsoft_signer) return make_error("it is signed by " + system::to_utf8(name) + ", not by Microsoft");
-  return {};
+  return check_signer_chain(*verification.provider(), *signer);
 }
 
 }  // namespace corvanel::installer

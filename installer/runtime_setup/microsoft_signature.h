@@ -1,7 +1,8 @@
 // The check that stands between a downloaded file and running it: a valid
-// Authenticode signature, by the system's own trust rules, whose signer is
-// Microsoft. The file is checked through an open handle that the caller keeps
-// while it runs the file, so that what runs is what was checked.
+// Authenticode signature by the system's own trust rules, whose certificates
+// lead to Microsoft's root (trusted_root.h) and are not revoked, and whose
+// signer is Microsoft. The file is checked through an open handle that the
+// caller keeps while it runs the file, so that what runs is what was checked.
 #pragma once
 
 #include <windows.h>

@@ -2,10 +2,12 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
 #include "system/error_text.h"
+#include "system/full_path.h"
 #include "system/known_folders.h"
 #include "system/wide_text.h"
 
@@ -30,11 +32,21 @@ std::wstring without_trailing_separator(std::wstring path) {
   return path;
 }
 
-std::optional<std::wstring> temp_folder() {
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-  if (length == 0 || length > MAX_PATH) return std::nullopt;
-  return std::wstring(buffer, length);
+// Where GetTempPath looks, in its order: TMP, TEMP, the user's profile
+// folder, the Windows folder. Read here rather than by it, as it gives up on
+// a folder deeper than MAX_PATH, which is still the user's temporary folder.
+std::optional<std::wstring> temp_folder(const Environment& environment) {
+  for (const char* name : {"TMP", "TEMP", "USERPROFILE"}) {
+    const auto value = environment(name);
+    if (!value) continue;
+    auto full = full_path(to_wide(*value));
+    return full ? std::optional<std::wstring>(std::move(*full)) : std::nullopt;
+  }
+  std::wstring windows(GetWindowsDirectoryW(nullptr, 0), L'\0');
+  const UINT length = GetWindowsDirectoryW(windows.data(), static_cast<UINT>(windows.size()));
+  if (length == 0 || length >= windows.size()) return std::nullopt;
+  windows.resize(length);
+  return windows;
 }
 
 std::optional<std::wstring> executable_folder() {
@@ -52,7 +64,7 @@ std::optional<std::wstring> executable_folder() {
   }
 }
 
-std::optional<std::wstring> find(KnownFolder folder) {
+std::optional<std::wstring> find(KnownFolder folder, const Environment& environment) {
   switch (folder) {
     case KnownFolder::home: return shell_folder(FOLDERID_Profile);
     case KnownFolder::desktop: return shell_folder(FOLDERID_Desktop);
@@ -71,7 +83,7 @@ std::optional<std::wstring> find(KnownFolder folder) {
     case KnownFolder::local_data:
     case KnownFolder::cache: return shell_folder(FOLDERID_LocalAppData);
     case KnownFolder::runtime: return std::nullopt;  // Windows has no such folder
-    case KnownFolder::temp: return temp_folder();
+    case KnownFolder::temp: return temp_folder(environment);
     case KnownFolder::executable: return executable_folder();
   }
   return std::nullopt;
@@ -79,8 +91,8 @@ std::optional<std::wstring> find(KnownFolder folder) {
 
 }  // namespace
 
-Result<std::string> known_folder(KnownFolder folder, const Environment&) {
-  auto found = find(folder);
+Result<std::string> known_folder(KnownFolder folder, const Environment& environment) {
+  auto found = find(folder, environment);
   if (!found || found->empty()) return make_error("the folder is not available on this system");
   return to_utf8(without_trailing_separator(std::move(*found)));
 }

@@ -26,6 +26,12 @@ std::optional<std::size_t> utf16_length(std::string_view text) {
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// A drive letter, a colon and the root.
+bool starts_with_drive_root(std::string_view path) {
+  return path.size() >= 3 && ascii_upper(path[0]) >= 'A' && ascii_upper(path[0]) <= 'Z' && path[1] == ':' &&
+         path[2] == '\\';
+}
+
 std::string_view trim_dots_and_blanks(std::string_view text) {
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.remove_suffix(1);
   return text;
@@ -68,11 +74,7 @@ std::string simplify_verbatim_path(std::string_view path) {
   const std::string unchanged(path);
   if (!path.starts_with(verbatim_prefix)) return unchanged;
   const std::string_view plain = path.substr(verbatim_prefix.size());
-  // A drive letter, a colon and the root.
-  if (plain.size() < 3 || ascii_upper(plain[0]) < 'A' || ascii_upper(plain[0]) > 'Z' || plain[1] != ':' ||
-      plain[2] != '\\') {
-    return unchanged;
-  }
+  if (!starts_with_drive_root(plain)) return unchanged;
   const std::optional<std::size_t> units = utf16_length(path);
   if (!units || *units > max_path_units) return unchanged;
 
@@ -87,6 +89,16 @@ std::string simplify_verbatim_path(std::string_view path) {
     if (names.empty()) return unchanged;
   }
   return std::string(plain);
+}
+
+std::string verbatim_form(std::string_view full_path) {
+  if (starts_with_drive_root(full_path)) return std::string(verbatim_prefix) + std::string(full_path);
+  // "\\?\" and "\\.\" are verbatim and device paths already; anything else
+  // after two separators is a server.
+  const bool share =
+      full_path.size() > 2 && full_path.starts_with("\\\\") && full_path[2] != '?' && full_path[2] != '.';
+  if (share) return std::string(verbatim_prefix) + "UNC" + std::string(full_path.substr(1));
+  return std::string(full_path);
 }
 
 }  // namespace corvanel::system

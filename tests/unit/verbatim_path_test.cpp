@@ -71,5 +71,26 @@ TEST(SimplifyVerbatimPath, PlainFormOnlyWhenItNamesTheSameItem) {
   for (const Case& c : cases) EXPECT_EQ(system::simplify_verbatim_path(c.path), c.expected) << c.path;
 }
 
+TEST(VerbatimForm, TakesFullDriveAndSharePathsBeyondMaxPath) {
+  const std::string v = R"(\\?\)";
+  const std::string deep = R"(C:\)" + name_of(200) + "\\" + name_of(200);
+  const Case cases[] = {
+      {R"(C:\Users\me\AppData\Local\Temp)", v + R"(C:\Users\me\AppData\Local\Temp)"},
+      {R"(z:\)", v + R"(z:\)"},
+      {deep, v + deep},
+      {R"(\\server\share\folder)", v + R"(UNC\server\share\folder)"},
+      // Verbatim and device paths already.
+      {v + R"(C:\x)", v + R"(C:\x)"},
+      {v + R"(UNC\server\share)", v + R"(UNC\server\share)"},
+      {R"(\\.\pipe\name)", R"(\\.\pipe\name)"},
+      // Not full: left for the caller to see.
+      {R"(C:relative)", R"(C:relative)"},
+      {R"(\rooted)", R"(\rooted)"},
+      {R"(relative\name)", R"(relative\name)"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(system::verbatim_form(c.path), c.expected) << c.path;
+}
+
 }  // namespace
 }  // namespace corvanel::commands

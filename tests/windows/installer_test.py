@@ -11,14 +11,19 @@ Usage: installer_test.py SCENARIO --wine-run WRAPPER --prefix WINEPREFIX
 """
 
 import argparse
+import contextlib
+import functools
 import glob
 import hashlib
+import http.server
 import os
 import re
 import shutil
+import ssl
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import zipfile
 
@@ -42,6 +47,18 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
+@functools.cache
+def without_network():
+    """What runs a program with no network at all: a network namespace of its
+    own (with a user namespace where the caller is no administrator). The
+    setup's download follows the system's automatic proxy settings, which
+    Wine does not apply, so no proxy setting keeps it off the network."""
+    for wrapper in (["unshare", "--net"], ["unshare", "--map-root-user", "--net"]):
+        if subprocess.run(wrapper + ["true"], capture_output=True).returncode == 0:
+            return wrapper
+    return None
+
+
 class Prefix:
     """The Wine prefix of the session: programs run in it, its registry and
     the user's folders."""
@@ -62,8 +79,13 @@ class Prefix:
         """A path of the prefix's drive C as programs there see it."""
         return "C:" + path[len(self.drive_c):].replace("/", "\\")
 
-    def run(self, *command, environment=None):
-        return subprocess.run(self.wine_run + list(command), capture_output=True, text=True, timeout=150,
+    def unix(self, path):
+        """The other way round."""
+        return self.drive_c + path[2:].replace("\\", "/")
+
+    def run(self, *command, environment=None, offline=False):
+        wrapper = (without_network() or []) if offline else []
+        return subprocess.run(wrapper + self.wine_run + list(command), capture_output=True, text=True, timeout=150,
                               env=dict(os.environ, **(environment or {})), stdin=subprocess.DEVNULL)
 
     def registry_values(self, key):
@@ -94,13 +116,27 @@ class Prefix:
         if add:
             key, values = add
             lines.append(f"[{expand_root(key)}]")
-            lines += [f'"{name}"={value}' if value.startswith("hex:") else f'"{name}"="{value}"'
+            lines += [f'"{name}"={value}' if value.startswith("hex:") else
+                      '"{}"="{}"'.format(name, value.replace("\\", "\\\\").replace('"', '\\"'))
                       for name, value in values.items()]
         with tempfile.TemporaryDirectory() as folder:
             changes = os.path.join(folder, "changes.reg")
             with open(changes, "wb") as file:
                 file.write("\r\n".join(lines + [""]).encode("utf-16"))
             self.run("reg", "import", windows_path(changes))
+
+    @contextlib.contextmanager
+    def temporary_folder(self, folder):
+        """Programs started meanwhile take folder (as programs see it) for
+        their temporary folder: Wine makes TEMP and TMP from the user's
+        environment key, whatever the caller's environment says."""
+        key = "HKCU\\Environment"
+        original = self.registry_values(key) or {}
+        self.change_registry(add=(key, dict(original, TEMP=folder, TMP=folder)))
+        try:
+            yield
+        finally:
+            self.change_registry(remove=[key], add=(key, original))
 
     def plant_runtime(self, where="user", version="130.0.2849.80"):
         """One runtime registration (with no version value when None), and
@@ -207,9 +243,8 @@ def check_installed(prefix, arguments, folder, version):
 def scenario_offline(prefix, arguments):
     """No runtime and no network: the download fails, setup says so on
     standard error, ends with a failure status and installs nothing."""
-    # An unreachable proxy (Wine's WinHTTP takes it from http_proxy) keeps
-    # the download from the network even where there is one.
-    result = prefix.run(arguments.setup, "/S", environment={"http_proxy": "http://127.0.0.1:9"})
+    check(without_network() is not None, "a network namespace keeps the download from the network")
+    result = prefix.run(arguments.setup, "/S", offline=True)
     check(result.returncode == 2, f"setup fails with status 2: {result.returncode}")
     message = result.stderr.strip()
     check(message.startswith("The WebView2 Runtime could not be downloaded (cannot reach go.microsoft.com: ") and
@@ -227,7 +262,7 @@ def scenario_install_uninstall(prefix, arguments):
     uninstall takes everything but the user's data, and with the switch that
     too; /D= picks the folder."""
     prefix.plant_runtime()
-    result = prefix.run(arguments.setup, "/S", environment={"http_proxy": "http://127.0.0.1:9"})
+    result = prefix.run(arguments.setup, "/S", offline=True)
     check(result.returncode == 0, f"setup succeeds: {result.returncode} {result.stderr!r}")
     check_installed(prefix, arguments, prefix.install_folder, version_record(arguments.executable)["ProductVersion"])
 
@@ -277,9 +312,10 @@ def scenario_upgrade(prefix, arguments):
 
 def scenario_runtime_step(prefix, arguments):
     """The setup's runtime step on its own: where it finds a runtime (and then
-    fetches nothing: the address given cannot be reached), and which
-    installers it runs: only one that is signed in Microsoft's name and
-    unchanged since, and then silently."""
+    fetches nothing: the address given cannot be reached), which installers
+    it runs (only one that Microsoft signed under Microsoft's root, with no
+    certificate revoked, that says it is the runtime's installer, and then
+    silently), and how it downloads one."""
     unreachable = "https://127.0.0.1:9/MicrosoftEdgeWebview2Setup.exe"
     cases = [("user", "130.0.2849.80", 0), ("machine", "130.0.2849.80", 0),
              ("machine, 32-bit Windows", "130.0.2849.80", 0), ("user", "0.0.0.0", 3), ("user", None, 3)]
@@ -293,104 +329,334 @@ def scenario_runtime_step(prefix, arguments):
     result = prefix.run(arguments.runtime_setup, "--download", "http://127.0.0.1:9/setup.exe")
     check(result.returncode == 3 and "not an https address" in result.stdout, f"https only: {result.stdout!r}")
 
-    with tempfile.TemporaryDirectory() as folder:
-        signed = SignedInstallers(folder, arguments.fake_runtime_installer)
-        # The test root is trusted in the prefix, as a real one would be.
-        prefix.change_registry(remove=RUNTIME_KEYS.values(), add=signed.trusted_root_registration())
+    with tempfile.TemporaryDirectory() as folder, TestServers() as servers:
+        certificates = TestCertificates(folder, arguments, servers)
+        # The roots are trusted in the prefix, as a real one would be: only
+        # the one that the step pins must lead anywhere.
+        roots = [certificates.root_registration(root) for root in certificates.roots]
+        prefix.change_registry(remove=list(RUNTIME_KEYS.values()) + [key for key, _ in roots])
+        for root in roots:
+            prefix.change_registry(add=root)
         try:
-            cases = [("unsigned", "it is not signed", False),
-                     ("tampered", "its signature is not valid: ", False),
-                     ("Someone Else", "it is signed by Someone Else, not by Microsoft", False),
-                     ("Microsoft Corporation", None, True)]
-            for signer, refusal, runs in cases:
-                # Only the last one runs, so no runtime is there before it.
-                installer = signed.installer(signer)
-                result = prefix.run(arguments.runtime_setup, "--run", windows_path(installer), "--silent")
-                ran = open(installer + ".ran").read().strip() if os.path.exists(installer + ".ran") else None
-                if runs:
-                    check(result.returncode == 0 and result.stdout.strip() == "The WebView2 Runtime is now installed.",
-                          f"an installer signed by {signer} runs: {result.returncode} {result.stdout!r}")
-                    check(ran is not None and ran.endswith(" /silent /install"), f"silently: {ran!r}")
-                else:
-                    check(result.returncode == 4 and result.stdout.startswith(
-                        "The WebView2 Runtime installer was not run: " + refusal),
-                        f"an installer {signer} is refused: {result.returncode} {result.stdout!r}")
-                    check(ran is None, f"the installer {signer} does not run")
+            check_installer_refusals(prefix, arguments, certificates, folder)
+            check_downloads(prefix, arguments, certificates, servers, folder)
         finally:
-            prefix.change_registry(remove=[signed.trusted_root_key()])
+            prefix.change_registry(remove=[key for key, _ in roots])
 
 
-class SignedInstallers:
-    """Copies of the stand-in installer: unsigned, signed by a test root's
-    certificates in the signer's name, and signed then changed."""
+NOT_RUN = "The WebView2 Runtime installer was not run: "
+NOT_DOWNLOADED = "The WebView2 Runtime could not be downloaded ("
+INSTALLED = "The WebView2 Runtime is now installed."
 
-    EXTENSIONS = """[req]
-distinguished_name = name
-[name]
-[root]
-basicConstraints = critical, CA:true
-keyUsage = critical, keyCertSign
-subjectKeyIdentifier = hash
+
+def run_step(prefix, step, record, *arguments):
+    """The step's run, what it printed, and the stand-in installer's record
+    (None when no installer ran). Only a run that installs leaves a runtime
+    registered, so it is removed again."""
+    if os.path.exists(record):
+        os.remove(record)
+    result = prefix.run(step, *arguments, "--silent",
+                        environment={"CORVANEL_FAKE_INSTALLER_RECORD": windows_path(record)})
+    ran = None
+    if os.path.exists(record):
+        ran = dict(line.split("=", 1) for line in open(record, encoding="utf-8").read().splitlines())
+    prefix.remove_runtime()
+    return result.returncode, result.stdout.strip(), ran
+
+
+def check_installer_refusals(prefix, arguments, certificates, folder):
+    """Installers shipped with setup (--run): which the shipped step and the
+    test build (pinning the test root in Microsoft's place) run."""
+    shipped, test_build = arguments.runtime_setup, arguments.runtime_setup_test_root
+    cases = [(shipped, "unsigned", "it is not signed"),
+             (shipped, "tampered", "its signature is not valid: "),
+             # Signed in Microsoft's name by a root the system trusts: only
+             # Microsoft's own roots pass the step that ships.
+             (shipped, "Microsoft Corporation", "its certificates do not lead to Microsoft's root"),
+             (test_build, "Someone Else", "it is signed by Someone Else, not by Microsoft"),
+             (test_build, "another root", "its certificates do not lead to the test root"),
+             (test_build, "another program",
+              "it is not the WebView2 Runtime's installer: its version record names Microsoft Windows Operating System"),
+             (test_build, "revoked", "its certificate has been revoked"),
+             (test_build, "no revocation list", "the revocation of its certificates cannot be checked"),
+             (test_build, "Microsoft Corporation", None)]
+    record = os.path.join(folder, "installer.record")
+    for step, kind, refusal in cases:
+        installer = certificates.installer(kind)
+        status, line, ran = run_step(prefix, step, record, "--run", windows_path(installer))
+        which = f"{'the test build' if step == test_build else 'the shipped step'}, an installer {kind}"
+        if refusal is None:
+            check(status == 0 and line == INSTALLED, f"{which} runs: {status} {line!r}")
+            check(ran is not None and ran["command"].endswith(" /silent /install"), f"silently: {ran!r}")
+        else:
+            check(status == 4 and line.startswith(NOT_RUN + refusal), f"{which} is refused: {status} {line!r}")
+            check(ran is None, f"{which} does not run")
+
+
+def check_downloads(prefix, arguments, certificates, servers, folder):
+    """Downloads by the test build from the test's HTTPS server: into a new
+    folder that only the user may enter, held against changes while it runs,
+    removed afterwards; never more than the cap; from and into folders deeper
+    than MAX_PATH."""
+    step = arguments.runtime_setup_test_root
+    record = os.path.join(folder, "installer.record")
+    servers.files["/installer.exe"] = open(certificates.installer("Microsoft Corporation"), "rb").read()
+    temp = prefix.unix(prefix.registry_values("HKCU\\Environment")["TEMP"])
+
+    status, line, ran = run_step(prefix, step, record, "--download", servers.url("/installer.exe"))
+    check(status == 0 and line == INSTALLED, f"a download runs: {status} {line!r}")
+    ran = ran or {}
+    own = ran.get("path", "").rsplit("\\", 1)[0]
+    check(own.rsplit("\\", 1)[0] == prefix.windows(temp) and re.fullmatch(r".*\\corvanel-webview-[0-9a-f]{16}", own),
+          f"into a new folder in the temporary folder, not beside the step: {ran.get('path')!r}")
+    # Wine keeps no access list for a folder: it makes one up from the Unix
+    # permissions that it set from ours, the owner's alone (SYSTEM's entry
+    # it adds to every list it makes up; a folder others may read has an
+    # entry for everyone, WD).
+    user = ran.get("user")
+    check(ran.get("folder") in (f"D:P(A;OICI;FA;;;{user})", f"D:(A;OICI;FA;;;SY)(A;OICI;FA;;;{user})"),
+          f"the folder lets in the user alone, and inherits nothing: {ran.get('folder')!r}, {user!r}")
+    check(ran.get("write") not in (None, "0") and ran.get("rename") not in (None, "0"),
+          f"while it runs, its file cannot be written or renamed: {ran.get('write')}, {ran.get('rename')}")
+    check(not [name for name in os.listdir(temp) if name.startswith("corvanel-webview-")],
+          f"the folder goes afterwards: {os.listdir(temp)}")
+
+    # The cap's edge, announced by the server's length and only counted. A
+    # body within the cap fails later: it is no installer.
+    too_large = "the file is larger than 256 MiB"
+    for how in ("announced", "streamed"):
+        for size, refused in ((servers.CAP, False), (servers.CAP + 1, True)):
+            status, line, ran = run_step(prefix, step, record, "--download", servers.url(f"/{how}/{size}"))
+            if refused:
+                check(status == 3 and line.startswith(f"{NOT_DOWNLOADED}{too_large})") and ran is None,
+                      f"{size} bytes, {how}, are refused: {status} {line!r}")
+            else:
+                check(status != 0 and too_large not in line and ran is None,
+                      f"{size} bytes, {how}, are not refused for their size: {status} {line!r}")
+
+    # The step itself and the temporary folder, both deeper than MAX_PATH
+    # (each name within the 255 a name may have).
+    deep = os.path.join(prefix.drive_c, "deep", *(["d" * 100] * 3))
+    deep_step = os.path.join(deep, "step", "corvanel-webview-setup.exe")
+    deep_temp = os.path.join(deep, "temp")
+    os.makedirs(os.path.dirname(deep_step), exist_ok=True)
+    os.makedirs(deep_temp, exist_ok=True)
+    shutil.copy(step, deep_step)
+    try:
+        with prefix.temporary_folder(prefix.windows(deep_temp)):
+            status, line, ran = run_step(prefix, deep_step, record, "--download", servers.url("/installer.exe"))
+        check(len(prefix.windows(deep_temp)) > 260 and status == 0 and line == INSTALLED,
+              f"from and into folders deeper than MAX_PATH: {status} {line!r}")
+        check(ran is not None and prefix.windows(deep_temp) + "\\corvanel-webview-" in ran.get("path", ""),
+              f"into the deep temporary folder: {ran and ran.get('path')!r}")
+    finally:
+        shutil.rmtree(os.path.join(prefix.drive_c, "deep"), ignore_errors=True)
+
+
+class TestServers:
+    """On loopback: an HTTPS server for downloads (its certificate issued by
+    the test root, which the prefix trusts) and an HTTP one for the test
+    roots' revocation lists. Paths of the HTTPS one: those in files, and
+    bodies of a size, /announced/SIZE (a length header, and a short body)
+    and /streamed/SIZE (no length, SIZE bytes)."""
+
+    CAP = 256 * 1024 * 1024  # the step's cap on a download
+
+    def __init__(self):
+        self.files = {}
+        self.revocation_lists = {}
+
+    def __enter__(self):
+        servers = self
+
+        class Quiet(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *arguments):
+                pass
+
+            def send_body(self, body):
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        class Downloads(Quiet):
+            def do_GET(self):
+                how, _, size = self.path[1:].partition("/")
+                if self.path in servers.files:
+                    self.send_body(servers.files[self.path])
+                elif how == "announced":
+                    # A length, then far less than it.
+                    self.send_response(200)
+                    self.send_header("Content-Length", size)
+                    self.end_headers()
+                    self.wfile.write(b"\0" * 1024)
+                elif how == "streamed":
+                    # No length: the body ends when the connection does.
+                    self.send_response(200)
+                    self.end_headers()
+                    chunk = b"\0" * (1024 * 1024)
+                    left = int(size)
+                    while left > 0:
+                        self.wfile.write(chunk[:left])
+                        left -= len(chunk)
+                else:
+                    self.send_error(404)
+
+        class RevocationLists(Quiet):
+            def do_GET(self):
+                if self.path in servers.revocation_lists:
+                    self.send_body(servers.revocation_lists[self.path])
+                else:
+                    self.send_error(404)
+
+        self.downloads = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Downloads)
+        self.lists = http.server.ThreadingHTTPServer(("127.0.0.1", 0), RevocationLists)
+        for server in (self.downloads, self.lists):
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+        return self
+
+    def __exit__(self, *exception):
+        for server in (self.downloads, self.lists):
+            server.shutdown()
+            server.server_close()
+
+    def serve_tls(self, certificate, key):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(certificate, key)
+        self.downloads.socket = context.wrap_socket(self.downloads.socket, server_side=True)
+
+    def url(self, path):
+        return f"https://localhost:{self.downloads.server_address[1]}{path}"
+
+    def list_url(self, name):
+        return f"http://127.0.0.1:{self.lists.server_address[1]}/{name}"
+
+
+class TestCertificates:
+    """The build's test root (which the test build of the step pins),
+    another root made here, the signers under them, each one's revocation
+    list as the servers hand it out, and the stand-in installer signed by
+    them: unsigned, changed after signing, by someone other than Microsoft,
+    under the other root, another program, with a revoked certificate, with
+    a certificate whose revocation list cannot be had, and as it should be."""
+
+    SIGNERS = """
 [signer]
 basicConstraints = critical, CA:false
 keyUsage = critical, digitalSignature
 extendedKeyUsage = codeSigning
 authorityKeyIdentifier = keyid
+crlDistributionPoints = URI:{list}
+[unlisted_signer]
+basicConstraints = critical, CA:false
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+authorityKeyIdentifier = keyid
+crlDistributionPoints = URI:{unreachable_list}
+[server]
+basicConstraints = critical, CA:false
+keyUsage = critical, digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:localhost, IP:127.0.0.1
+[ca]
+default_ca = test_ca
+[test_ca]
+database = {database}
+default_md = sha256
+default_crl_days = 2
 """
 
-    def __init__(self, folder, program):
+    def __init__(self, folder, arguments, servers):
         self.folder = folder
-        self.program = program
-        self.config = os.path.join(folder, "openssl.cnf")
-        open(self.config, "w").write(self.EXTENSIONS)
-        self.root = self._file("root.pem")
-        self._openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", self._file("root.key"),
-                      "-out", self.root, "-days", "2", "-subj", "/CN=Corvanel Test Root", "-extensions", "root")
+        self.servers = servers
+        self.programs = {"installer": arguments.fake_runtime_installer, "other": arguments.fake_other_program}
+        test_root = arguments.test_root
+        self.roots = [self._file("test-root"), self._file("other-root")]
+        for root in self.roots:
+            os.makedirs(root)
+            open(os.path.join(root, "index.txt"), "w").close()
+        shutil.copy(os.path.join(test_root, "root.pem"), os.path.join(self.roots[0], "root.pem"))
+        shutil.copy(os.path.join(test_root, "root.key"), os.path.join(self.roots[0], "root.key"))
+        self._openssl(self.roots[1], "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "root.key",
+                      "-out", "root.pem", "-days", "2", "-subj", "/CN=Corvanel Other Root", "-extensions", "root")
+        self.revoked = self._signer(self.roots[0], "revoked", "Microsoft Corporation")
+        for root in self.roots:
+            self._publish_revocation_list(root)
+        server_certificate = self._signer(self.roots[0], "server", "localhost", extensions="server")
+        servers.serve_tls(*server_certificate)
 
     def _file(self, name):
         return os.path.join(self.folder, name)
 
-    def _openssl(self, *arguments):
-        subprocess.run(["openssl", *arguments, "-config", self.config] if arguments[0] == "req" else
-                       ["openssl", *arguments], check=True, capture_output=True)
+    def _config(self, root):
+        config = os.path.join(root, "openssl.cnf")
+        if not os.path.exists(config):
+            base = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_root.cnf")).read()
+            open(config, "w").write(base + self.SIGNERS.format(
+                list=self.servers.list_url(os.path.basename(root) + ".crl"),
+                unreachable_list="http://127.0.0.1:9/none.crl",
+                database=os.path.join(root, "index.txt")))
+        return config
 
-    def _root_der(self):
-        return subprocess.run(["openssl", "x509", "-in", self.root, "-outform", "der"], check=True,
-                              capture_output=True).stdout
+    def _openssl(self, root, command, *arguments):
+        uses_config = command in ("req", "ca")
+        subprocess.run(["openssl", command, *arguments] + (["-config", self._config(root)] if uses_config else []),
+                       cwd=root, check=True, capture_output=True)
 
-    def trusted_root_key(self):
-        thumbprint = hashlib.sha1(self._root_der()).hexdigest().upper()
-        return r"HKCU\Software\Microsoft\SystemCertificates\Root\Certificates" + "\\" + thumbprint
+    def _signer(self, root, name, subject, extensions="signer"):
+        """A certificate (and its key) issued by the root."""
+        key, certificate = (os.path.join(root, f"{name}.{kind}") for kind in ("key", "pem"))
+        if not os.path.exists(certificate):
+            self._openssl(root, "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", name + ".csr",
+                          "-subj", f"/O={subject}/CN={subject}")
+            self._openssl(root, "x509", "-req", "-in", name + ".csr", "-CA", "root.pem", "-CAkey", "root.key",
+                          "-CAcreateserial", "-out", certificate, "-days", "2", "-extfile", self._config(root),
+                          "-extensions", extensions)
+        return certificate, key
 
-    def trusted_root_registration(self):
+    def _publish_revocation_list(self, root):
+        if root == self.roots[0]:
+            self._openssl(root, "ca", "-revoke", self.revoked[0], "-keyfile", "root.key", "-cert", "root.pem")
+        self._openssl(root, "ca", "-gencrl", "-keyfile", "root.key", "-cert", "root.pem", "-out", "list.pem")
+        der = subprocess.run(["openssl", "crl", "-in", os.path.join(root, "list.pem"), "-outform", "der"],
+                             check=True, capture_output=True).stdout
+        self.servers.revocation_lists["/" + os.path.basename(root) + ".crl"] = der
+
+    def root_registration(self, root):
         """The registry form of a certificate store entry: the certificate
         property (32), as one serialized element."""
-        der = self._root_der()
+        der = subprocess.run(["openssl", "x509", "-in", os.path.join(root, "root.pem"), "-outform", "der"],
+                             check=True, capture_output=True).stdout
+        thumbprint = hashlib.sha1(der).hexdigest().upper()
         blob = struct.pack("<III", 32, 1, len(der)) + der
-        return self.trusted_root_key(), {"Blob": "hex:" + ",".join(f"{byte:02x}" for byte in blob)}
+        return (r"HKCU\Software\Microsoft\SystemCertificates\Root\Certificates" + "\\" + thumbprint,
+                {"Blob": "hex:" + ",".join(f"{byte:02x}" for byte in blob)})
 
-    def installer(self, signer):
-        name = signer.replace(" ", "")
-        path = self._file(f"{name}/MicrosoftEdgeWebview2Setup.exe")
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        if signer == "unsigned":
-            shutil.copy(self.program, path)
+    def installer(self, kind):
+        path = self._file(f"{kind.replace(' ', '-')}/MicrosoftEdgeWebview2Setup.exe")
+        if os.path.exists(path):
             return path
-        if signer == "tampered":
-            signed = self.installer("Microsoft Corporation")
-            data = bytearray(open(signed, "rb").read())
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        program = self.programs["other" if kind == "another program" else "installer"]
+        if kind == "unsigned":
+            shutil.copy(program, path)
+            return path
+        if kind == "tampered":
+            data = bytearray(open(self.installer("Microsoft Corporation"), "rb").read())
             data[0x400] ^= 0xFF
             open(path, "wb").write(data)
-            os.remove(signed)
             return path
-        key, request, certificate = (self._file(f"{name}.{kind}") for kind in ("key", "csr", "pem"))
-        self._openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
-                      "-subj", f"/O={signer}/CN={signer}")
-        self._openssl("x509", "-req", "-in", request, "-CA", self.root, "-CAkey", self._file("root.key"),
-                      "-CAcreateserial", "-out", certificate, "-days", "2", "-extfile", self.config,
-                      "-extensions", "signer")
-        subprocess.run(["osslsigncode", "sign", "-certs", certificate, "-key", key, "-in", self.program,
-                        "-out", path], check=True, capture_output=True)
+        root, name, subject, extensions = {
+            "Microsoft Corporation": (self.roots[0], "microsoft", "Microsoft Corporation", "signer"),
+            "another program": (self.roots[0], "microsoft", "Microsoft Corporation", "signer"),
+            "Someone Else": (self.roots[0], "someone-else", "Someone Else", "signer"),
+            "another root": (self.roots[1], "microsoft", "Microsoft Corporation", "signer"),
+            "revoked": (self.roots[0], "revoked", "Microsoft Corporation", "signer"),
+            "no revocation list": (self.roots[0], "unlisted", "Microsoft Corporation", "unlisted_signer"),
+        }[kind]
+        certificate, key = self._signer(root, name, subject, extensions)
+        subprocess.run(["osslsigncode", "sign", "-certs", certificate, "-key", key, "-in", program, "-out", path],
+                       check=True, capture_output=True)
         return path
 
 
@@ -419,7 +685,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     for option in ("--wine-run", "--prefix", "--setup", "--previous-setup", "--zip", "--executable",
-                   "--runtime-setup", "--fake-runtime-installer"):
+                   "--runtime-setup", "--runtime-setup-test-root", "--test-root", "--fake-runtime-installer",
+                   "--fake-other-program"):
         parser.add_argument(option, required=True)
     arguments = parser.parse_args()
     # The session (and with it a new prefix) first, so the folders exist.

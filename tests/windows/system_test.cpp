@@ -7,7 +7,11 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "system/environment.h"
 #include "system/error_text.h"
@@ -106,6 +110,38 @@ TEST(KnownFolders, AreTheShellsFoldersInTheirOwnForm) {
   const auto current = system::current_directory();
   ASSERT_TRUE(current.ok());
   EXPECT_EQ(system::to_wide(*current), std::filesystem::current_path().wstring());
+}
+
+TEST(KnownFolders, TempIsWhereTheVariablesPointAtAnyLength) {
+  using Variables = std::map<std::string, std::string, std::less<>>;
+  const std::string deep = "C:\\" + std::string(200, 'd') + "\\" + std::string(200, 'e');
+  const std::string current = *system::current_directory();
+  struct Case {
+    Variables variables;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{"TMP", deep}, {"TEMP", "C:\\temp"}}, deep},
+      {{{"TEMP", "C:\\temp\\"}, {"USERPROFILE", "C:\\users\\me"}}, "C:\\temp"},
+      {{{"USERPROFILE", "C:\\users\\me"}}, "C:\\users\\me"},
+      {{{"TMP", "C:\\a\\..\\b/c"}}, "C:\\b\\c"},
+      {{{"TMP", "relative"}}, current + "\\relative"},
+  };
+  for (const Case& c : cases) {
+    const system::Environment environment = [&](std::string_view name) -> std::optional<std::string> {
+      const auto found = c.variables.find(name);
+      return found == c.variables.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    const auto folder = system::known_folder(system::KnownFolder::temp, environment);
+    ASSERT_TRUE(folder.ok()) << c.expected << ": " << folder.error().message;
+    EXPECT_EQ(*folder, c.expected);
+  }
+  const auto windows =
+      system::known_folder(system::KnownFolder::temp, [](std::string_view) { return std::optional<std::string>(); });
+  ASSERT_TRUE(windows.ok());
+  wchar_t expected[MAX_PATH];
+  GetWindowsDirectoryW(expected, MAX_PATH);
+  EXPECT_EQ(system::to_wide(*windows), expected);
 }
 
 TEST(UiLanguage, IsALocaleNameOfTheUserInterface) {

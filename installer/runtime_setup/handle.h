@@ -1,0 +1,20 @@
+// Kernel handles of the step, closed however a scope ends.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+namespace corvanel::installer {
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// CreateFileW and ReOpenFile fail with INVALID_HANDLE_VALUE, not null.
+inline Handle file_handle(HANDLE opened) { return Handle(opened == INVALID_HANDLE_VALUE ? nullptr : opened); }
+
+}  // namespace corvanel::installer
