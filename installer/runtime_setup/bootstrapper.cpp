@@ -50,7 +50,9 @@ Result<DWORD> run_and_wait(const std::wstring& path, bool silent) {
 }  // namespace
 
 Result<void, InstallerFailure> run_verified_installer(const InstallerFile& file, bool silent) {
-  auto signature = verify_microsoft_signature(file.handle(), file.path());
+  auto signature = verify_microsoft_signature(
+      file.handle(), file.path(),
+      file.shipped_with_setup() ? RevocationCheck::where_reachable : RevocationCheck::required);
   if (!signature) return InstallerFailure{true, std::move(signature).error().message};
   auto identity = check_runtime_installer_identity(file.handle());
   if (!identity) return InstallerFailure{true, std::move(identity).error().message};

@@ -20,7 +20,7 @@ Result<InstallerFile> InstallerFile::create(const std::wstring& path) {
   Handle file = file_handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return make_error("cannot write it: " + last_error());
-  return InstallerFile(std::move(file), path);
+  return InstallerFile(std::move(file), path, false);
 }
 
 Result<InstallerFile> InstallerFile::open(const std::wstring& path) {
@@ -29,7 +29,7 @@ Result<InstallerFile> InstallerFile::open(const std::wstring& path) {
   Handle file = file_handle(
       CreateFileW(full->c_str(), reading, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return make_error("it cannot be opened: " + last_error());
-  return InstallerFile(std::move(file), std::move(*full));
+  return InstallerFile(std::move(file), std::move(*full), true);
 }
 
 Result<void> InstallerFile::finish_writing() {

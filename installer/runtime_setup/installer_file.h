@@ -29,14 +29,18 @@ class InstallerFile {
   Result<void> finish_writing();
 
   HANDLE handle() const { return handle_.get(); }
+  // Came inside setup rather than over the network.
+  bool shipped_with_setup() const { return shipped_with_setup_; }
   // Verbatim.
   const std::wstring& path() const { return path_; }
 
  private:
-  InstallerFile(Handle handle, std::wstring path) : handle_(std::move(handle)), path_(std::move(path)) {}
+  InstallerFile(Handle handle, std::wstring path, bool shipped_with_setup)
+      : handle_(std::move(handle)), path_(std::move(path)), shipped_with_setup_(shipped_with_setup) {}
 
   Handle handle_;
   std::wstring path_;
+  bool shipped_with_setup_;
 };
 
 }  // namespace corvanel::installer

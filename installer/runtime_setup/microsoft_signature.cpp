@@ -4,6 +4,8 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include <optional>
+
 #include "signer_chain.h"
 #include "system/error_text.h"
 #include "system/wide_text.h"
@@ -14,7 +16,7 @@ namespace {
 // Closes the verification's state however the check ends.
 class TrustVerification {
  public:
-  TrustVerification(HANDLE file, const std::wstring& path) {
+  TrustVerification(HANDLE file, const std::wstring& path, DWORD revocation_checks) {
     file_info_.cbStruct = sizeof(file_info_);
     file_info_.pcwszFilePath = path.c_str();
     file_info_.hFile = file;
@@ -22,7 +24,7 @@ class TrustVerification {
     data_.dwUIChoice = WTD_UI_NONE;
     // Every certificate below the root; the root is pinned instead
     // (signer_chain.h).
-    data_.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
+    data_.fdwRevocationChecks = revocation_checks;
     data_.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT;
     data_.dwUnionChoice = WTD_CHOICE_FILE;
     data_.pFile = &file_info_;
@@ -58,10 +60,24 @@ std::wstring subject_name(PCCERT_CONTEXT certificate) {
   return name;
 }
 
+// The trust provider's word that it could not reach a revocation list, as
+// against one that says a certificate is revoked.
+bool revocation_unknown(LONG status) {
+  return status == static_cast<LONG>(CRYPT_E_REVOCATION_OFFLINE) ||
+         status == static_cast<LONG>(CERT_E_REVOCATION_FAILURE);
+}
+
 }  // namespace
 
-Result<void> verify_microsoft_signature(HANDLE file, const std::wstring& path) {
-  const TrustVerification verification(file, path);
+Result<void> verify_microsoft_signature(HANDLE file, const std::wstring& path, RevocationCheck revocation) {
+  std::optional<TrustVerification> checked;
+  checked.emplace(file, path, WTD_REVOKE_WHOLECHAIN);
+  // The lists that could not be had are the chain check's to judge, which
+  // still refuses a certificate known revoked.
+  if (revocation == RevocationCheck::where_reachable && revocation_unknown(checked->status())) {
+    checked.emplace(file, path, WTD_REVOKE_NONE);
+  }
+  const TrustVerification& verification = *checked;
   if (verification.status() == static_cast<LONG>(TRUST_E_NOSIGNATURE)) return make_error("it is not signed");
   if (verification.status() != ERROR_SUCCESS) {
     return make_error("its signature is not valid: " + system::hresult_error_text(verification.status()));
@@ -72,7 +88,7 @@ Result<void> verify_microsoft_signature(HANDLE file, const std::wstring& path) {
   }
   const std::wstring name = subject_name(signer->pasCertChain[0].pCert);
   if (name != microsoft_signer) return make_error("it is signed by " + system::to_utf8(name) + ", not by Microsoft");
-  return check_signer_chain(*verification.provider(), *signer);
+  return check_signer_chain(*verification.provider(), *signer, revocation);
 }
 
 }  // namespace corvanel::installer

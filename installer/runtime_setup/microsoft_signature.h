@@ -16,6 +16,13 @@ namespace corvanel::installer {
 // The signer's name that the runtime's installers carry.
 inline constexpr wchar_t microsoft_signer[] = L"Microsoft Corporation";
 
-Result<void> verify_microsoft_signature(HANDLE file, const std::wstring& path);
+// How much of the certificates' revocation must be known. A downloaded
+// installer came over a network that reaches the revocation lists too. One
+// shipped inside setup came with setup's own signature, and setup is made
+// to install where there is no network at all: a certificate known revoked
+// is refused, one whose lists cannot be had is not.
+enum class RevocationCheck { required, where_reachable };
+
+Result<void> verify_microsoft_signature(HANDLE file, const std::wstring& path, RevocationCheck revocation);
 
 }  // namespace corvanel::installer

@@ -28,7 +28,8 @@ std::string hex_status(DWORD status) {
 
 }  // namespace
 
-Result<void> check_signer_chain(const CRYPT_PROVIDER_DATA& provider, const CRYPT_PROVIDER_SGNR& signer) {
+Result<void> check_signer_chain(const CRYPT_PROVIDER_DATA& provider, const CRYPT_PROVIDER_SGNR& signer,
+                                RevocationCheck revocation_check) {
   if (signer.csCertChain == 0 || signer.pasCertChain[0].pCert == nullptr) {
     return make_error("its signer cannot be read");
   }
@@ -63,8 +64,10 @@ Result<void> check_signer_chain(const CRYPT_PROVIDER_DATA& provider, const CRYPT
   }
   if ((revocation & CERT_TRUST_IS_REVOKED) != 0) return make_error("its certificate has been revoked");
   // No list of revoked certificates to be had (offline, or none named) is a
-  // refusal too: an unchecked certificate is not a good one.
-  if (revocation != 0) return make_error("the revocation of its certificates cannot be checked");
+  // refusal too, for a download: an unchecked certificate is not a good one.
+  if (revocation != 0 && revocation_check == RevocationCheck::required) {
+    return make_error("the revocation of its certificates cannot be checked");
+  }
   return {};
 }
 

@@ -12,9 +12,11 @@
 #include <wintrust.h>
 
 #include "common/result.h"
+#include "microsoft_signature.h"
 
 namespace corvanel::installer {
 
-Result<void> check_signer_chain(const CRYPT_PROVIDER_DATA& provider, const CRYPT_PROVIDER_SGNR& signer);
+Result<void> check_signer_chain(const CRYPT_PROVIDER_DATA& provider, const CRYPT_PROVIDER_SGNR& signer,
+                                RevocationCheck revocation);
 
 }  // namespace corvanel::installer

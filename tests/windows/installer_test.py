@@ -378,7 +378,9 @@ def check_installer_refusals(prefix, arguments, certificates, folder):
              (test_build, "another program",
               "it is not the WebView2 Runtime's installer: its version record names Microsoft Windows Operating System"),
              (test_build, "revoked", "its certificate has been revoked"),
-             (test_build, "no revocation list", "the revocation of its certificates cannot be checked"),
+             # Shipped with setup, which installs where there is no network:
+             # a list that cannot be had does not stop it, a revocation does.
+             (test_build, "no revocation list", None),
              (test_build, "Microsoft Corporation", None)]
     record = os.path.join(folder, "installer.record")
     for step, kind, refusal in cases:
@@ -420,6 +422,13 @@ def check_downloads(prefix, arguments, certificates, servers, folder):
           f"while it runs, its file cannot be written or renamed: {ran.get('write')}, {ran.get('rename')}")
     check(not [name for name in os.listdir(temp) if name.startswith("corvanel-webview-")],
           f"the folder goes afterwards: {os.listdir(temp)}")
+
+    # A download's certificates must be known not revoked: a list that
+    # cannot be had refuses it, unlike one shipped with setup.
+    servers.files["/unlisted.exe"] = open(certificates.installer("no revocation list"), "rb").read()
+    status, line, ran = run_step(prefix, step, record, "--download", servers.url("/unlisted.exe"))
+    check(status == 4 and line.startswith(NOT_RUN + "the revocation of its certificates cannot be checked")
+          and ran is None, f"a download whose revocation list cannot be had is refused: {status} {line!r}")
 
     # The cap's edge, announced by the server's length and only counted. A
     # body within the cap fails later: it is no installer.
