@@ -59,6 +59,33 @@ class SecurityTest : public BridgeTest {
     return view;
   }
 
+  // The local main page with two remote frames that run frame_script, one
+  // calling over the custom scheme ("scheme"), one whose scheme is blocked
+  // so that it calls over web messages ("messages"). The script posts
+  // 'ready' to its parent, then answers each message it gets with one;
+  // window.ask(id, data) in the page sends data to a frame and resolves
+  // with its answer.
+  View& open_main_with_remote_frames(const std::string& frame_script) {
+    serve_remote("/frame.html", page("frame", frame_script));
+    serve_remote("/frame-blocked.html", blocked_page("frame", frame_script));
+    return open_main(page(R"(<iframe id="scheme" src="https://remote.test/frame.html"></iframe>)"
+                          R"(<iframe id="messages" src="https://remote.test/frame-blocked.html"></iframe>)",
+                          R"JS(
+      window.ready = new Promise((resolve) => {
+        let count = 0;
+        window.addEventListener('message', (e) => { if (e.data === 'ready' && ++count === 2) resolve(); });
+      });
+      window.ask = (id, data) => window.ready.then(() => new Promise((resolve) => {
+        const frame = document.getElementById(id).contentWindow;
+        window.addEventListener('message', function answer(e) {
+          if (e.source !== frame || e.data === 'ready') return;
+          window.removeEventListener('message', answer);
+          resolve(e.data);
+        });
+        frame.postMessage(data, '*');
+      }));)JS"));
+  }
+
   // What no attack may leave behind: a listener noted, a shell call, a
   // script of the page's own making run.
   std::string side_effects(View& view) {
@@ -129,24 +156,7 @@ class SecurityTest : public BridgeTest {
         parent.postMessage(await Promise.race([calls, late]), '*');
       });
       parent.postMessage('ready', '*');)JS";
-    serve_remote("/frame.html", page("frame", frame_script));
-    serve_remote("/frame-blocked.html", blocked_page("frame", frame_script));
-    View& view = open_main(page(R"(<iframe id="scheme" src="https://remote.test/frame.html"></iframe>)"
-                                R"(<iframe id="messages" src="https://remote.test/frame-blocked.html"></iframe>)",
-                                R"JS(
-      window.ready = new Promise((resolve) => {
-        let count = 0;
-        window.addEventListener('message', (e) => { if (e.data === 'ready' && ++count === 2) resolve(); });
-      });
-      window.ask = (id, commands) => window.ready.then(() => new Promise((resolve) => {
-        const frame = document.getElementById(id).contentWindow;
-        window.addEventListener('message', function answer(e) {
-          if (e.source !== frame || e.data === 'ready') return;
-          window.removeEventListener('message', answer);
-          resolve(e.data);
-        });
-        frame.postMessage(commands, '*');
-      }));)JS"));
+    View& view = open_main_with_remote_frames(frame_script);
 
     std::string failures;
     std::vector<std::string> expected;
@@ -353,24 +363,7 @@ class SecurityTest : public BridgeTest {
                 (error) => parent.postMessage(String(error), '*'));
       });
       parent.postMessage('ready', '*');)JS";
-    serve_remote("/frame.html", page("frame", frame_script));
-    serve_remote("/frame-blocked.html", blocked_page("frame", frame_script));
-    View& view = open_main(page(R"(<iframe id="scheme" src="https://remote.test/frame.html"></iframe>)"
-                                R"(<iframe id="messages" src="https://remote.test/frame-blocked.html"></iframe>)",
-                                R"JS(
-      window.ready = new Promise((resolve) => {
-        let count = 0;
-        window.addEventListener('message', (e) => { if (e.data === 'ready' && ++count === 2) resolve(); });
-      });
-      window.ask = (id, data) => window.ready.then(() => new Promise((resolve) => {
-        const frame = document.getElementById(id).contentWindow;
-        window.addEventListener('message', function answer(e) {
-          if (e.source !== frame || e.data === 'ready') return;
-          window.removeEventListener('message', answer);
-          resolve(e.data);
-        });
-        frame.postMessage(data, '*');
-      }));)JS"));
+    View& view = open_main_with_remote_frames(frame_script);
     const std::string id = std::to_string(queue_for_page(view, bridge::JsonText{R"({"secret":true})"}));
     std::string failures;
     for (const char* frame : {"scheme", "messages"}) {
