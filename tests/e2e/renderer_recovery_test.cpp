@@ -1,17 +1,76 @@
 // A web view whose renderer goes, in the real engine, with the bridge wired
 // as the host wires it: the dead document's calls and listeners go with it,
 // and the page it showed comes back and works.
+#include <signal.h>
+#include <sys/types.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "bridge_fixture.h"
+#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
 
 constexpr std::string_view greeting = R"("Hello, World! You've been greeted from Native!")";
 
-class RendererRecoveryTest : public BridgeTest {
+// The engine's renderer processes: its descendants started as renderers.
+std::vector<pid_t> renderer_processes(pid_t engine) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    std::ifstream command_line(entry.path() / "cmdline");
+    const std::string arguments((std::istreambuf_iterator<char>(command_line)), std::istreambuf_iterator<char>());
+    if (arguments.find("--type=renderer") == std::string::npos) continue;
+    // Up the parents to the engine, or to the first process.
+    for (pid_t at = pid; at > 1;) {
+      std::ifstream stat("/proc/" + std::to_string(at) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto after_name = line.rfind(')');
+      if (after_name == std::string::npos) break;
+      std::istringstream fields(line.substr(after_name + 2));
+      char state = 0;
+      pid_t parent = 0;
+      fields >> state >> parent;
+      if (parent == engine) {
+        found.push_back(pid);
+        break;
+      }
+      at = parent;
+    }
+  }
+  return found;
+}
+
+// The ways a renderer goes: the engine's own crash of the page, and the
+// process ended from outside, as the system does under memory pressure.
+struct Failure {
+  const char* name;
+  std::function<void(View&)> cause;
+};
+
+const Failure failures[] = {
+    {"crashed", [](View& view) { (void)page_command(view, "Page.crash", "{}"); }},
+    {"killed",
+     [](View&) {
+       long engine = -1;
+       EngineEnvironment::on_loop([&] { engine = window::engine::EngineTestAccess::engine_process_id(
+                                            EngineEnvironment::platform()); });
+       for (const pid_t renderer : renderer_processes(static_cast<pid_t>(engine))) kill(renderer, SIGKILL);
+     }},
+};
+
+class RendererRecoveryTest : public BridgeTest, public ::testing::WithParamInterface<Failure> {
  protected:
   // Counts the page's documents in its session's storage, which outlives
   // the renderer.
@@ -20,7 +79,7 @@ class RendererRecoveryTest : public BridgeTest {
   }
 };
 
-TEST_F(RendererRecoveryTest, ThePageComesBackAndTheDeadDocumentsCallsAndListenersGoWithIt) {
+TEST_P(RendererRecoveryTest, ThePageComesBackAndTheDeadDocumentsCallsAndListenersGoWithIt) {
   const std::string url = std::string(remote_origin) + "/app/index.html";
   serve_remote("/app/index.html", counting_page());
   View& view = open_bridge(url);
@@ -38,7 +97,7 @@ TEST_F(RendererRecoveryTest, ThePageComesBackAndTheDeadDocumentsCallsAndListener
 
   const auto loads_before = view.loads().size();
   const auto crashed_at = std::chrono::steady_clock::now();
-  (void)page_command(view, "Page.crash", "{}");
+  GetParam().cause(view);
   std::optional<PageLoadRecord> reloaded;
   for (auto until = crashed_at + 15s; !reloaded && std::chrono::steady_clock::now() < until;) {
     const auto loads = view.loads();
@@ -50,7 +109,7 @@ TEST_F(RendererRecoveryTest, ThePageComesBackAndTheDeadDocumentsCallsAndListener
   ASSERT_TRUE(reloaded) << "the page did not come back";
   EXPECT_EQ(eval_text(view, "sessionStorage.n"), "\"2\"");
   EXPECT_EQ(eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' })"), greeting);
-  std::printf("[recovery] from the renderer's crash to the page greeting again: %lld ms\n",
+  std::printf("[recovery] from the renderer %s to the page greeting again: %lld ms\n", GetParam().name,
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - crashed_at)
                                          .count()));
@@ -64,6 +123,9 @@ TEST_F(RendererRecoveryTest, ThePageComesBackAndTheDeadDocumentsCallsAndListener
   EXPECT_EQ(eval_text(view, "[String(window.heard), String(sessionStorage.heard), String(sessionStorage.ticked)]"),
             R"(["undefined","undefined","undefined"])");
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderer, RendererRecoveryTest, ::testing::ValuesIn(failures),
+                         [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvanel::e2e
