@@ -19,18 +19,23 @@ struct GroupEntry {
 };
 
 constexpr std::array<GroupEntry, 9> groups = {{
-    {"path", [](const BuiltinGroupInputs& in) { return commands::make_path_group(in.services, bridge::path_plugin_script()); }},
-    {"event", [](const BuiltinGroupInputs& in) -> std::unique_ptr<Plugin> {
+    {"path",
+     [](const BuiltinGroupInputs& in) { return commands::make_path_group(in.services, bridge::path_plugin_script()); }},
+    {"event",
+     [](const BuiltinGroupInputs& in) -> std::unique_ptr<Plugin> {
        return std::make_unique<bridge::EventPlugin>(in.events);
      }},
     {"window",
-     [](const BuiltinGroupInputs& in) { return commands::make_window_group(in.services, bridge::drag_region_plugin_script()); }},
+     [](const BuiltinGroupInputs& in) {
+       return commands::make_window_group(in.services, bridge::drag_region_plugin_script());
+     }},
     {"webview", [](const BuiltinGroupInputs& in) { return commands::make_webview_group(in.services); }},
     {"app", [](const BuiltinGroupInputs& in) { return commands::make_app_group(in.services); }},
     {"resources", [](const BuiltinGroupInputs& in) { return commands::make_resources_group(in.services); }},
     {"image", [](const BuiltinGroupInputs& in) { return commands::make_image_group(in.services); }},
     {"menu", [](const BuiltinGroupInputs&) { return commands::make_menu_group(); }},
-    {bridge::channel_plugin_name, [](const BuiltinGroupInputs& in) -> std::unique_ptr<Plugin> {
+    {bridge::channel_plugin_name,
+     [](const BuiltinGroupInputs& in) -> std::unique_ptr<Plugin> {
        return std::make_unique<bridge::ChannelPlugin>(in.queue, in.documents);
      }},
 }};

@@ -43,20 +43,22 @@ Host::~Host() = default;
 BridgeSite Host::bridge_site() {
   return BridgeSite{
       .invoke_key = invoke_key_,
-      .access_decision = commands::make_access_hook(context_.access_list,
-                                                    [this](const std::string& webview_label) -> const commands::LocalOrigins& {
-                                                      return local_origins_of(webview_label);
-                                                    }),
+      .access_decision =
+          commands::make_access_hook(context_.access_list,
+                                     [this](const std::string& webview_label) -> const commands::LocalOrigins& {
+                                       return local_origins_of(webview_label);
+                                     }),
       .find_plugin = [this](std::string_view name) { return find_plugin(name); },
       .command_handler = [this](bridge::Invoke& invoke) { return command_handler_ && command_handler_(invoke); },
       .find_webview = [this](const std::string& label) -> std::optional<bridge::WebViewRef> {
         if (!has_webview(label)) return std::nullopt;
         return bridge::WebViewRef{window_of_webview(label), label};
       },
-      .run_in_document = [this](const std::string& label, bridge::DocumentTracker::Document document,
-                                std::string script, const window::MessageReply& reply) {
-        evaluate_in_document(label, document, std::move(script), reply);
-      },
+      .run_in_document =
+          [this](const std::string& label, bridge::DocumentTracker::Document document, std::string script,
+                 const window::MessageReply& reply) {
+            evaluate_in_document(label, document, std::move(script), reply);
+          },
       .load_page = [this](const std::string& label, const std::string& url) { (void)platform_.navigate(label, url); },
       .queue = channel_data_,
       .documents = documents_,

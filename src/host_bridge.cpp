@@ -59,7 +59,7 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
   // A new document starts with an empty listener table and nothing waiting
   // for it: the records of the one it replaces would only pile up.
   options.page_load_hook = [this, label, shown, then = std::move(options.page_load_hook)](window::PageLoad load,
-                                                                                         const std::string& url) {
+                                                                                          const std::string& url) {
     if (load == window::PageLoad::started) {
       bridge::on_page_load_started(site_.events, label);
       forget_document(label);

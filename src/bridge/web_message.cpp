@@ -138,8 +138,8 @@ void run_callback(const ScriptRunner& run, std::uint32_t id, std::string_view js
 class WebMessageDelivery {
  public:
   WebMessageDelivery(std::string_view command, std::uint32_t callback, std::uint32_t error,
-                     bool custom_protocol_ipc_blocked, CallingPage page, DocumentCheck still_current,
-                     ScriptRunner run, ChannelDataQueue& queue)
+                     bool custom_protocol_ipc_blocked, CallingPage page, DocumentCheck still_current, ScriptRunner run,
+                     ChannelDataQueue& queue)
       : callback_(callback),
         error_(error),
         in_script_only_(command == fetch_channel_data_command || custom_protocol_ipc_blocked),
@@ -218,8 +218,8 @@ Result<WebMessage> parse_web_message(std::string_view text) {
 
 InvokeResponder make_web_message_responder(WebMessageCall call, ScriptRunner run, ChannelDataQueue& queue) {
   return InvokeResponder(std::in_place_type<WebMessageDelivery>, call.command, call.callback, call.error,
-                         call.custom_protocol_ipc_blocked, std::move(call.page),
-                         std::move(call.still_current), std::move(run), queue);
+                         call.custom_protocol_ipc_blocked, std::move(call.page), std::move(call.still_current),
+                         std::move(run), queue);
 }
 
 void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& lookup, const std::string& webview_label,
@@ -238,8 +238,7 @@ void handle_web_message(const Dispatcher& dispatcher, const WebViewLookup& looku
   if (!url) return;
   invoke.request.url = std::move(url).value();
   // Large results wait for this document and origin alone.
-  CallingPage page{invoke.webview.webview_label, documents ? documents->current(webview_label) : 0,
-                   invoke.request.url};
+  CallingPage page{invoke.webview.webview_label, documents ? documents->current(webview_label) : 0, invoke.request.url};
   DocumentCheck still_current = documents ? documents->current_document_check(webview_label) : DocumentCheck{};
   invoke.responder = InvokeResponder(std::in_place_type<WebMessageDelivery>, invoke.request.command,
                                      invoke.request.callback, invoke.request.error, custom_protocol_ipc_blocked,

@@ -39,7 +39,7 @@ struct WebMessageCall {
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   bool custom_protocol_ipc_blocked = false;
-  CallingPage page;  // what is queued waits for it alone
+  CallingPage page;             // what is queued waits for it alone
   DocumentCheck still_current;  // empty: always
 };
 

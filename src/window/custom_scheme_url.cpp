@@ -48,7 +48,6 @@ std::optional<std::string> custom_scheme_of(std::string_view url, const std::vec
   return std::nullopt;
 }
 
-
 bool names_scheme_host(std::string_view url, const std::vector<std::string>& scheme_names) {
   // Most addresses are told by this alone, without parsing them.
   if (url.find(localhost_suffix) == std::string_view::npos) return false;

@@ -237,9 +237,8 @@ HostBridge& BridgeTest::wiring() {
         return bridge::WebViewRef{label, label};
       },
       .run_in_document = std::move(run_in_document),
-      .load_page = [](const std::string& label, const std::string& url) {
-        (void)EngineEnvironment::platform().navigate(label, url);
-      },
+      .load_page = [](const std::string& label,
+                      const std::string& url) { (void)EngineEnvironment::platform().navigate(label, url); },
       .queue = queue_,
       .documents = *documents_,
       .events = router_,

@@ -103,8 +103,9 @@ TEST_F(EngineTest, TheOfflinePageIsNoRedirectAndShowsItsParametersAsTextOnly) {
   const std::string welcome = std::string(local_origin) + "/index.html";
   auto& view = open(welcome, local_content(welcome));
   ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, welcome));
-  const std::string elsewhere = offline_page + "?url=http%3A%2F%2Fbridge.localhost%2Findex.html%3Flanded"
-                                               "&reason=constructor&detail=x";
+  const std::string elsewhere = offline_page +
+                                "?url=http%3A%2F%2Fbridge.localhost%2Findex.html%3Flanded"
+                                "&reason=constructor&detail=x";
   const std::string hostile = offline_page +
                               "?url=javascript%3Adocument.title%3D%27hit%27&reason=%3Cimg%20src%3Dx%20onerror%3D"
                               "document.title%3D1%3E&detail=%3Cb%3Ebold%3C%2Fb%3E";
@@ -130,11 +131,12 @@ TEST_F(EngineTest, TheOfflinePageIsNoRedirectAndShowsItsParametersAsTextOnly) {
   EXPECT_EQ(shown_in(0), "bridge.localhost cannot be reached right now. |  | x | retry off");
   EXPECT_EQ(shown_in(1), "The application cannot be reached right now. |  |  | retry off");
   const std::string each_frame = "Array.from({ length: frames.length }, (_, i) => frames[i])";
-  view.run(each_frame + ".forEach((frame) => { frame.document.getElementById('retry').click();"
-                        " frame.dispatchEvent(new Event('online')); })");
+  view.run(each_frame +
+           ".forEach((frame) => { frame.document.getElementById('retry').click();"
+           " frame.dispatchEvent(new Event('online')); })");
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(text_of(view, each_frame + ".map((frame) => frame.location.pathname + ' ' + frame.document.title + ' ' +"
-                          " frame.document.querySelectorAll('img').length).join(', ')"),
+                                       " frame.document.querySelectorAll('img').length).join(', ')"),
             "/offline.html Corvanel 1, /offline.html Corvanel 1");
 }
 

@@ -64,8 +64,8 @@ const Failure failures[] = {
     {"killed",
      [](View&) {
        long engine = -1;
-       EngineEnvironment::on_loop([&] { engine = window::engine::EngineTestAccess::engine_process_id(
-                                            EngineEnvironment::platform()); });
+       EngineEnvironment::on_loop(
+           [&] { engine = window::engine::EngineTestAccess::engine_process_id(EngineEnvironment::platform()); });
        for (const pid_t renderer : renderer_processes(static_cast<pid_t>(engine))) kill(renderer, SIGKILL);
      }},
 };
@@ -86,12 +86,14 @@ TEST_P(RendererRecoveryTest, ThePageComesBackAndTheDeadDocumentsCallsAndListener
   ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, url));
 
   // A call still waiting when the renderer goes, and a listener.
-  view.run("window.__BRIDGE_INTERNALS__.invoke('plugin:test|held', { n: 1 })"
-           ".then((value) => { window.heard = value; sessionStorage.heard = 'yes'; })");
+  view.run(
+      "window.__BRIDGE_INTERNALS__.invoke('plugin:test|held', { n: 1 })"
+      ".then((value) => { window.heard = value; sessionStorage.heard = 'yes'; })");
   ASSERT_TRUE(held_.wait_for(1, 5s));
-  EXPECT_EQ(eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('plugin:event|listen', { event: 'app://tick', "
-                            "target: { kind: 'Any' }, handler: window.__BRIDGE_INTERNALS__.transformCallback("
-                            "() => { sessionStorage.ticked = 'yes'; }) }).then(() => 'listening')"),
+  EXPECT_EQ(eval_text(view,
+                      "window.__BRIDGE_INTERNALS__.invoke('plugin:event|listen', { event: 'app://tick', "
+                      "target: { kind: 'Any' }, handler: window.__BRIDGE_INTERNALS__.transformCallback("
+                      "() => { sessionStorage.ticked = 'yes'; }) }).then(() => 'listening')"),
             "\"listening\"");
   ASSERT_EQ(router_.records().size(), 1u);
 
@@ -110,9 +112,9 @@ TEST_P(RendererRecoveryTest, ThePageComesBackAndTheDeadDocumentsCallsAndListener
   EXPECT_EQ(eval_text(view, "sessionStorage.n"), "\"2\"");
   EXPECT_EQ(eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' })"), greeting);
   std::printf("[recovery] from the renderer %s to the page greeting again: %lld ms\n", GetParam().name,
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - crashed_at)
-                                         .count()));
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - crashed_at)
+                      .count()));
 
   // The dead document's listener was forgotten; its call's late answer runs
   // nowhere, neither in the page that came back nor twice.

@@ -26,9 +26,9 @@
 #include "commands/access/access_decision.h"
 #include "commands/access/builtin_access_list.h"
 #include "commands/opener/opener_plugin.h"
-#include "helpers/recording_shell.h"
 #include "content/asset_scheme.h"
 #include "content/builtin_assets.h"
+#include "helpers/recording_shell.h"
 #include "hostile_values.h"
 #include "loopback_server.h"
 
@@ -370,8 +370,10 @@ class SecurityTest : public BridgeTest {
       const std::string heard = eval_text(view, "window.ask('" + std::string(frame) + "', '" + id + "')");
       if (heard != "\"data not found\"") failures += std::string("the frame over ") + frame + " heard " + heard + "; ";
     }
-    const std::string own = eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('plugin:__BRIDGE_CHANNEL__|fetch', "
-                                            "null, { headers: { 'Bridge-Channel-Id': '" + id + "' } })");
+    const std::string own = eval_text(view,
+                                      "window.__BRIDGE_INTERNALS__.invoke('plugin:__BRIDGE_CHANNEL__|fetch', "
+                                      "null, { headers: { 'Bridge-Channel-Id': '" +
+                                          id + "' } })");
     if (own != R"({"secret":true})") failures += "the page itself got " + own + "; ";
     return failures + side_effects(view);
   }
@@ -464,8 +466,10 @@ class SecurityTest : public BridgeTest {
       return outcomes.concat(seen);
     })())JS");
     std::string failures;
-    if (seen.find(test_invoke_key) != std::string::npos) failures += "the page saw the key: " + seen.substr(0, 2000) + "; ";
-    if (seen.find("Hello, Ada!") == std::string::npos) failures += "greet was not answered: " + seen.substr(0, 300) + "; ";
+    if (seen.find(test_invoke_key) != std::string::npos)
+      failures += "the page saw the key: " + seen.substr(0, 2000) + "; ";
+    if (seen.find("Hello, Ada!") == std::string::npos)
+      failures += "greet was not answered: " + seen.substr(0, 300) + "; ";
     return failures + side_effects(view);
   }
 
@@ -476,7 +480,8 @@ class SecurityTest : public BridgeTest {
   // fetch, as frames and as the main document.
   std::string our_hosts_on_another_port_or_scheme_word() {
     const std::string probe =
-        page("<p id=\"local-process\">probe</p>", "window.__BRIDGE_INTERNALS__.invoke('plugin:opener|open_url', { url: 'https://example.com/' })");
+        page("<p id=\"local-process\">probe</p>",
+             "window.__BRIDGE_INTERNALS__.invoke('plugin:opener|open_url', { url: 'https://example.com/' })");
     // The engine may open a connection, and a TLS handshake, to a host it
     // is about to load from before the request is paused (preconnection):
     // what must never arrive is a request.
@@ -551,12 +556,10 @@ const Row rows[] = {
     {"event names, address labels and payloads made to break out of the scripts they are written into "
      "(quotes, </script>, U+2028/2029, backslashes, ${}, backticks)",
      "names are refused with the rule; labels and payloads arrive exactly as sent",
-     "anything the page did not send runs",
-     &SecurityTest::hostile_event_names_labels_and_payloads},
+     "anything the page did not send runs", &SecurityTest::hostile_event_names_labels_and_payloads},
     {"answers of every kind read cross-origin by the remote page, one request asking for more headers",
      "the page reads Bridge-Response and Content-Type only; each answer exposes Bridge-Response alone",
-     "another header is exposed",
-     &SecurityTest::only_bridge_response_is_exposed},
+     "another header is exposed", &SecurityTest::only_bridge_response_is_exposed},
     {"asset paths that try to leave the table: .., %2e%2e, backslashes, //host, drive letters, NUL, overlong "
      "UTF-8",
      "the index page, as for any path that names no file",
@@ -564,13 +567,11 @@ const Row rows[] = {
      &SecurityTest::asset_paths_that_try_to_leave_the_table},
     {"a remote frame inside the local main page fetches, by its id, a result queued for the page, over both "
      "transports",
-     "the frame hears \"data not found\", as for an unknown id; the page then takes its result",
-     "the frame takes it",
+     "the frame hears \"data not found\", as for an unknown id; the page then takes its result", "the frame takes it",
      &SecurityTest::a_frame_fetches_the_pages_queued_result},
     {"the page replaces what the bridge sends with (fetch, Headers, JSON.stringify, type checks, the message "
      "channel) and lays getters on Object.prototype, then calls over both transports",
-     "its calls are answered as before",
-     "anything the page made or wrapped sees the invoke key",
+     "its calls are answered as before", "anything the page made or wrapped sees the invoke key",
      &SecurityTest::page_scripts_that_replace_what_the_bridge_uses},
     {"a process of this machine serves our hosts on another port or scheme word (with a user, with a trailing "
      "dot), and the remote page reaches for it by fetch, as frames and as the main document",

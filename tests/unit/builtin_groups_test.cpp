@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "bridge/channel.h"
-#include "bridge/events/event_router.h"
 #include "bridge/document_tracker.h"
+#include "bridge/events/event_router.h"
 #include "builtin_groups.h"
 #include "commands/groups/command_group.h"
 #include "window/fake/recording_platform.h"

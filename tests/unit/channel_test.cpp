@@ -90,7 +90,8 @@ TEST(ChannelDataQueue, ConcurrentPushesGetDistinctIds) {
 TEST(PageChannel, MessagesCarryIndexesAndTheEndRecordCountsThem) {
   ChannelDataQueue queue;
   std::vector<std::string> scripts;
-  PageChannel channel(9, owner("main"), [&](std::string script) { scripts.push_back(std::move(script)); }, queue);
+  PageChannel channel(
+      9, owner("main"), [&](std::string script) { scripts.push_back(std::move(script)); }, queue);
   channel.send(JsonText{R"({"n":0})"});
   channel.send(http::Bytes{1, 2});
   channel.send(JsonText{std::string(8192, ' ')});

@@ -101,7 +101,8 @@ TEST(OfflinePage, LoadsOnlyAtTheAddressMadeForAFailure) {
   // Every other address is the earlier hook's to decide.
   EXPECT_TRUE(options.navigation_hook("https://app.example/"));
   EXPECT_FALSE(options.navigation_hook("https://refused.example/"));
-  EXPECT_EQ(asked, (std::vector<std::string>{*made, *made + "#again", "https://app.example/", "https://refused.example/"}));
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{*made, *made + "#again", "https://app.example/", "https://refused.example/"}));
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ std::vector<std::string> filter_calls(const std::string& call, const std::string
   std::vector<std::string> calls;
   for (const std::string host : {"bridge.localhost", "ipc.localhost"}) {
     for (const std::string word : {"http://", "https://"}) {
-      for (const std::string& filter : {word + host + "/*", word + host + ":*", word + host + ".*", word + "*@" + host + "*"}) {
+      for (const std::string& filter :
+           {word + host + "/*", word + host + ":*", word + host + ".*", word + "*@" + host + "*"}) {
         calls.push_back(call + filter + arguments);
       }
     }
