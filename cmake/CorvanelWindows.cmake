@@ -64,4 +64,7 @@ set(CORVANEL_UNIT_TESTS_NOT_ON_WINDOWS
   # answers in the verbatim form, as the opener expects:
   # tests/windows/shell_test.cpp.
   SystemShell.CanonicalizesExistingItemsAndReportsMissingOnesWithTheIoText
+  # Where the instance socket lives (XDG_RUNTIME_DIR or the profile); the
+  # Windows lock is keyed by the user and lives in no folder.
+  SingleInstance.TheSocketFollowsTheRuntimeFolderRules
 )

@@ -167,6 +167,15 @@ Result<void> Host::create_window(const WindowConfig& config) {
   return {};
 }
 
+void Host::bring_to_front(std::function<void()> done) {
+  for (const auto& config : context_.config.windows) {
+    if (!windows_.contains(config.label)) continue;
+    platform_.show_and_focus(config.label, [done = std::move(done)](Result<void>) { done(); });
+    return;
+  }
+  done();
+}
+
 Result<window::WebViewOptions> Host::complete_webview_options(const WindowConfig& config) {
   auto options = webview_options_for(config);
   auto local = content::install_local_content(options, config.url, context_.assets, context_.config.security);

@@ -44,6 +44,10 @@ class Host {
 
   // Creates a window of a configuration entry with its web view.
   Result<void> create_window(const WindowConfig& config);
+  // Shows the main window (the first of the configuration's windows still
+  // open), restored and focused, then calls done, also when no window is
+  // open. Loop thread.
+  void bring_to_front(std::function<void()> done);
 
   // Runs a script in a web view's current document. Any thread; a web view
   // that is gone by then is skipped quietly.

@@ -3,6 +3,7 @@
 #include "bridge/invoke_key.h"
 #include "commands/app_command_handler.h"
 #include "commands/opener/opener_plugin.h"
+#include "instance_handover.h"
 #include "startup.h"
 #include "system/shell.h"
 #include "system/task_pool.h"
@@ -25,6 +26,7 @@ int run() {
     builder.set_command_handler(commands::AppCommandHandler{});
   };
   steps.build_context = [] { return build_builtin_context(); };
+  steps.claim_instance = [](std::string_view identifier) { return claim_program_instance(identifier); };
   steps.make_platform = [] { return window::make_default_platform(); };
   return run_startup(steps);
 }

@@ -7,6 +7,7 @@
 
 #include "fatal_error.h"
 #include "host.h"
+#include "instance_handover.h"
 #include "system/thread.h"
 
 namespace corvanel {
@@ -53,12 +54,22 @@ int run_startup(const StartupSteps& steps) {
     return exit_status_failure;
   }
 
+  std::unique_ptr<system::InstanceLock> instance;
+  if (steps.claim_instance) {
+    auto claim = steps.claim_instance(context->config.app_id);
+    if (auto status = status_of_later_start(claim)) return *status;
+    instance = std::move(claim->lock);
+  }
+
   auto platform = steps.make_platform();
   if (!platform) {
     report_fatal_error("main", "error while running the application: " + platform.error().message);
     return exit_status_failure;
   }
   Host host(std::move(*builder), std::move(*context), **platform);
+  // Declared after the host, so that serving stops before the host goes.
+  auto serving = std::move(instance);
+  if (serving) serve_handovers(*serving, host);
   auto status = host.run();
   if (!status) {
     report_fatal_error("main", "error while running the application: " + status.error().message);

@@ -7,6 +7,7 @@
 
 #include "builtin_context.h"
 #include "host_builder.h"
+#include "system/single_instance.h"
 #include "window/platform.h"
 
 namespace corvanel {
@@ -17,6 +18,10 @@ struct StartupSteps {
   std::function<void(HostBuilder&)> configure_builder;
   // Runs on the context thread.
   std::function<Result<BuiltinContext>()> build_context;
+  // Claims the one instance of the identifier (the built-in configuration's)
+  // before any window or the profile is touched: a later start hands over
+  // to the running program and ends there. Empty: no claim.
+  std::function<Result<system::InstanceClaim>(std::string_view identifier)> claim_instance;
   std::function<Result<std::unique_ptr<window::Platform>>()> make_platform;
 };
 

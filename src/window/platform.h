@@ -172,6 +172,9 @@ class Platform {
     (void)window_label;
     done(make_error(std::string(not_supported_text)));
   }
+  // Shows a window, restored when it is minimized, in front of the others
+  // with the keyboard focus (a later start of the program asks for this).
+  virtual void show_and_focus(const std::string& window_label, QueryReply<void> done) = 0;
 };
 
 }  // namespace corvanel::window

@@ -6,7 +6,10 @@ set -u
 program="$1"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export CORVANEL_ENGINE_HEADLESS=1 XDG_DATA_HOME="$scratch/data"
+# A runtime folder of its own: a program the user runs meanwhile would take
+# these starts over.
+mkdir -m 700 "$scratch/runtime"
+export CORVANEL_ENGINE_HEADLESS=1 XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

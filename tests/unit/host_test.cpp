@@ -8,6 +8,7 @@
 #include "builtin_groups.h"
 #include "startup.h"
 #include "support/current_thread.h"
+#include "support/startup_steps.h"
 #include "window/fake/recording_platform.h"
 
 namespace corvanel {
@@ -145,17 +146,7 @@ TEST(Host, TheLoopEndsWithStatusZeroWhenTheLastWindowIsGone) {
   EXPECT_EQ(platform.operations().back(), "exit 0");
 }
 
-StartupSteps working_steps(window::RecordingPlatform*& created) {
-  StartupSteps steps;
-  steps.make_invoke_key = [] { return Result<std::string>(std::string(20, 'k')); };
-  steps.build_context = [] { return build_builtin_context(); };
-  steps.make_platform = [&created] {
-    auto platform = std::make_unique<window::RecordingPlatform>();
-    created = platform.get();
-    return Result<std::unique_ptr<window::Platform>>(std::move(platform));
-  };
-  return steps;
-}
+using test_support::working_steps;
 
 TEST(Startup, BuildsTheContextOnANamedThreadWithAnEightMegabyteStack) {
   window::RecordingPlatform* platform = nullptr;

@@ -207,6 +207,10 @@ void EnginePlatform::toggle_maximize(const std::string& window_label, QueryReply
   impl_->toggle_maximize(window_label, std::move(done));
 }
 
+void EnginePlatform::show_and_focus(const std::string& window_label, QueryReply<void> done) {
+  impl_->show_and_focus(window_label, std::move(done));
+}
+
 std::unique_ptr<Platform> make_platform(EngineOptions options) {
   return std::make_unique<EnginePlatform>(std::move(options));
 }

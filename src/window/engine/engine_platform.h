@@ -33,6 +33,8 @@ class EnginePlatform : public Platform {
   void query_monitors(const std::string& window_label, QueryReply<MonitorList> done) override;
   void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) override;
   void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
+  // Un-minimizes the engine's window and activates its page.
+  void show_and_focus(const std::string& window_label, QueryReply<void> done) override;
 
  private:
   // Tests read the layer's state through it (engine_test_access.h).

@@ -5,7 +5,7 @@
 //   webview_setup.cpp     a web view's page, scripts, settings and placement
 //   protocol_events.cpp   what the engine reports, by method name
 //   document_failures.cpp main documents that could not be loaded
-//   window_readings.cpp   the window, monitor and web-view queries
+//   window_readings.cpp   the window, monitor and web-view queries, window operations
 //   bounds_poller.cpp     polling the window's bounds for move and resize
 //   engine_test_access.cpp  what tests read (engine_test_access.h)
 // Everything here runs on the loop thread.
@@ -69,6 +69,7 @@ class EnginePlatform::Impl {
   void query_monitors(const std::string& label, QueryReply<MonitorList> done);
   void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done);
   void toggle_maximize(const std::string& label, QueryReply<void> done);
+  void show_and_focus(const std::string& label, QueryReply<void> done);
 
   // ---- what tests read (engine_test_access.cpp)
   std::size_t held_request_count() const { return router_ ? router_->held_count() : 0; }

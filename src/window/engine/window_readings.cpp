@@ -1,5 +1,6 @@
 // The queries a page's commands make of its window, its monitor and its web
-// view, answered from the page's own readings and the engine's window.
+// view, answered from the page's own readings and the engine's window; and
+// the window operations (maximize toggle, bringing a window to the front).
 #include <algorithm>
 
 #include "common/json.h"
@@ -72,6 +73,30 @@ void EnginePlatform::Impl::toggle_maximize(const std::string& label, QueryReply<
                         if (!reply.ok()) return done(make_error("engine error: " + reply.error));
                         done({});
                       });
+  });
+}
+
+void EnginePlatform::Impl::show_and_focus(const std::string& label, QueryReply<void> done) {
+  auto* window = live_window(label);
+  if (window == nullptr) return done(make_error("window " + label + " not found"));
+  read_window_bounds(*window, [this, label, done](Result<BrowserBounds> bounds) {
+    if (!bounds) return done(bounds.error());
+    auto* still = live_window(label);
+    if (still == nullptr) return done(make_error("window " + label + " not found"));
+    // Activating a target raises its window but leaves a minimized one
+    // minimized: the window state is set first.
+    auto activate = [this, label, target = still->target_id, done](const Reply&) {
+      if (!connection_) return done(make_error("window " + label + " not found"));
+      connection_->send("", "Target.activateTarget", json::object_of("targetId", target), [done](const Reply& reply) {
+        if (!reply.ok()) return done(make_error("engine error: " + reply.error));
+        done({});
+      });
+    };
+    if (bounds->state != "minimized") return activate(Reply{});
+    json::Writer params;
+    params.begin_object().key("windowId").value(bounds->window_id);
+    params.key("bounds").begin_object().key("windowState").value("normal").end_object().end_object();
+    connection_->send("", "Browser.setWindowBounds", std::move(params).take(), activate);
   });
 }
 

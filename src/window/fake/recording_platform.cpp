@@ -149,6 +149,17 @@ void RecordingPlatform::toggle_maximize(const std::string& window_label, QueryRe
   done({});
 }
 
+void RecordingPlatform::show_and_focus(const std::string& window_label, QueryReply<void> done) {
+  record("show_and_focus " + window_label);
+  bool known = false;
+  {
+    std::lock_guard lock(mutex_);
+    known = window_configs_.contains(window_label);
+  }
+  if (!known) return done(make_error("window " + window_label + " not found"));
+  done({});
+}
+
 std::vector<std::string> RecordingPlatform::operations() const {
   std::lock_guard lock(mutex_);
   return operations_;

@@ -33,6 +33,8 @@ class RecordingPlatform : public Platform {
   // the cursor and web-view bounds keep the seam's "not supported" answer.
   void query_window(const std::string& window_label, QueryReply<WindowState> done) override;
   void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
+  // Records "show_and_focus <label>"; an unknown label is an error.
+  void show_and_focus(const std::string& window_label, QueryReply<void> done) override;
 
   // What happened, one line an operation: "create_window main", ...
   std::vector<std::string> operations() const;

@@ -11,7 +11,7 @@ target_link_libraries(corvanel_backend
 # The system libraries: windows and messages, subclassing, COM and drag and
 # drop, the shell and its memory streams, known folders, the random source.
 target_link_libraries(corvanel_backend PUBLIC user32 gdi32 comctl32 ole32 oleaut32 uuid shell32 shlwapi shcore dwmapi)
-target_link_libraries(corvanel_core PUBLIC bcrypt ole32 shell32)
+target_link_libraries(corvanel_core PUBLIC bcrypt ole32 shell32 advapi32 user32)
 
 # The icon group, packed at build time from the images that src/generate.cmake
 # draws from the icon artwork.

@@ -46,6 +46,7 @@ class Win32Platform final : public Platform {
   void query_cursor_position(QueryReply<PhysicalPosition> done) override;
   void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) override;
   void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
+  void show_and_focus(const std::string& window_label, QueryReply<void> done) override;
 
   // The native window of a label; null when there is none.
   HWND native_window(const std::string& window_label) const;

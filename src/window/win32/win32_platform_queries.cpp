@@ -1,6 +1,6 @@
 // The readings and operations the window and web-view commands ask of a
 // window: its state, the monitors, the pointer, the web view's bounds, the
-// maximize toggle.
+// maximize toggle, and bringing a window to the front.
 #include <algorithm>
 #include <vector>
 
@@ -130,6 +130,17 @@ void Win32Platform::toggle_maximize(const std::string& window_label, QueryReply<
   HWND hwnd = native_window(window_label);
   if (hwnd == nullptr) return done(make_error(window_not_found(window_label)));
   ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
+  done({});
+}
+
+void Win32Platform::show_and_focus(const std::string& window_label, QueryReply<void> done) {
+  HWND hwnd = native_window(window_label);
+  if (hwnd == nullptr) return done(make_error(window_not_found(window_label)));
+  // A minimized window comes back at its old place and size; a maximized
+  // one stays maximized.
+  ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
+  // Allowed because the start that asked, in front itself, gave its leave.
+  SetForegroundWindow(hwnd);
   done({});
 }
 
