@@ -64,7 +64,9 @@ struct InstanceClaim {
 
 // Takes the lock, or, when a running program holds it, asks that program to
 // show itself and waits for its answer until the deadline. Errors are the
-// system's, with what was being done.
+// system's, with what was being done. Once a process, on the thread that
+// will end it (a Windows mutex belongs to a thread, and the thread that
+// holds it would take it again).
 Result<InstanceClaim> claim_instance(const InstanceKey& key, std::chrono::steady_clock::time_point deadline);
 
 }  // namespace corvanel::system

@@ -158,8 +158,14 @@ class SocketInstanceLock final : public InstanceLock {
     }
     // Removed only while it is still ours, under the guard: a start that
     // replaced it meanwhile keeps its own.
+    // The guard is waited for a moment only, so that a start that hangs
+    // while it holds the guard cannot hold up this program's end: the
+    // identity check alone is nearly as safe.
     Descriptor guard(::open(guard_path_.c_str(), O_RDWR | O_CLOEXEC));
-    if (guard.valid()) (void)::flock(guard.get(), LOCK_EX);
+    const auto give_up = Clock::now() + std::chrono::seconds(1);
+    while (guard.valid() && ::flock(guard.get(), LOCK_EX | LOCK_NB) != 0 && Clock::now() < give_up) {
+      std::this_thread::sleep_for(retry_pause);
+    }
     struct stat now {};
     if (::lstat(path_.c_str(), &now) == 0 && now.st_ino == identity_.st_ino && now.st_dev == identity_.st_dev) {
       ::unlink(path_.c_str());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <latch>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,14 @@ Result<InstanceClaim> claim_within(const InstanceKey& key, std::chrono::millisec
   return claim_instance(key, Clock::now() + time);
 }
 
+// A later start is another process: its claim is made on a thread of its
+// own (a Windows mutex is taken again by the thread that holds it).
+Result<InstanceClaim> later_claim_within(const InstanceKey& key, std::chrono::milliseconds time) {
+  std::optional<Result<InstanceClaim>> claim;
+  std::thread([&] { claim.emplace(claim_within(key, time)); }).join();
+  return std::move(*claim);
+}
+
 TEST(SingleInstance, LaterStartsAreAnsweredByTheServedLockAndNoneAfterItGoes) {
   const ScratchKey scratch("served");
   auto first = claim_within(scratch.key, std::chrono::seconds(3));
@@ -46,7 +55,7 @@ TEST(SingleInstance, LaterStartsAreAnsweredByTheServedLockAndNoneAfterItGoes) {
     answer();
   });
   for (int start = 0; start < 2; ++start) {
-    auto later = claim_within(scratch.key, std::chrono::seconds(3));
+    auto later = later_claim_within(scratch.key, std::chrono::seconds(3));
     ASSERT_TRUE(later.ok()) << later.error().message;
     EXPECT_EQ(later->outcome, Outcome::answered);
     EXPECT_EQ(later->lock, nullptr);
@@ -72,19 +81,18 @@ TEST(SingleInstance, AnOwnerThatDoesNotAnswerIsToldApartFromOneThatCloses) {
   };
   for (const auto& c : cases) {
     const ScratchKey scratch(std::string("unanswered-") + (c.serve ? "s" : "n") + (c.drop_answer ? "d" : "k"));
+    // Touched by the lock's one thread only, and gone after it (declared
+    // before the lock, which joins its thread as it goes).
+    std::vector<InstanceLock::Answer> kept;
     auto first = claim_within(scratch.key, std::chrono::seconds(3));
     ASSERT_TRUE(first.ok()) << c.name << ": " << first.error().message;
-    std::vector<InstanceLock::Answer> kept;
-    std::mutex kept_mutex;
     if (c.serve) {
-      first->lock->serve([&, drop = c.drop_answer](InstanceLock::Answer answer) {
-        if (drop) return;
-        std::lock_guard lock(kept_mutex);
-        kept.push_back(std::move(answer));
+      first->lock->serve([&kept, drop = c.drop_answer](InstanceLock::Answer answer) {
+        if (!drop) kept.push_back(std::move(answer));
       });
     }
     const auto started = Clock::now();
-    auto later = claim_within(scratch.key, std::chrono::milliseconds(400));
+    auto later = later_claim_within(scratch.key, std::chrono::milliseconds(400));
     const auto took = Clock::now() - started;
     ASSERT_TRUE(later.ok()) << c.name << ": " << later.error().message;
     EXPECT_EQ(later->outcome, c.outcome) << c.name;

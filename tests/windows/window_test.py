@@ -363,7 +363,110 @@ def scenario_recording_runtime(display, arguments):
     shutil.rmtree(folder)
 
 
-SCENARIOS = {"window": scenario_window, "close-rule": scenario_close_rule, "no-runtime": scenario_no_runtime,
+def windows_processes_of(executable):
+    """The Linux ids of the Wine processes that run this copy of the
+    executable (its folder is the test's own, so the path names them)."""
+    found = subprocess.run(["pgrep", "-f", executable], capture_output=True, text=True).stdout.split()
+    return [int(pid) for pid in found]
+
+
+def signal_program(executable, signal_number):
+    for pid in windows_processes_of(executable):
+        os.kill(pid, signal_number)
+
+
+def start_with_runtime(display, arguments, executable, log):
+    """Starts a copy with the recording runtime; its new main window once its
+    web view is visible, or None."""
+    earlier = set(display.windows_named("Corvanel"))
+    environment = dict(display.environment, CORVANEL_RECORDING_RUNTIME_LOG=log)
+    program = subprocess.Popen(arguments.wine_run + [executable], env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True, start_new_session=True)
+    window = None
+    deadline = time.time() + 60
+    while window is None and time.time() < deadline:
+        window = next((w for w in display.windows_named("Corvanel") if w not in earlier), None)
+        time.sleep(0.1)
+    while window is not None and time.time() < deadline:
+        if os.path.exists(log) and "Controller::put_IsVisible 1" in open(log).read().splitlines():
+            break
+        time.sleep(0.2)
+    return program, window
+
+
+def later_start(display, arguments, executable):
+    """Starts the executable again and waits for its end: status, stderr,
+    seconds taken."""
+    started = time.time()
+    later = subprocess.run(arguments.wine_run + [executable], env=display.environment, capture_output=True,
+                           text=True, timeout=60)
+    return later.returncode, later.stderr, time.time() - started
+
+
+def shown_and_active(display, window):
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        visible = display.run(["xdotool", "search", "--onlyvisible", "--name", "^Corvanel$"]).split()
+        if window in visible and display.run(["xdotool", "getactivewindow"]).strip() == window:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def scenario_single_instance(display, arguments):
+    """Two real starts of the executable for one user: the second hands over
+    and ends with 0, and the first's minimized window comes back in front; a
+    first that does not answer is left alone, the second ending with 101; a
+    first that was killed leaves no lock behind."""
+    folder, executable = installed_copy(arguments, with_runtime=True)
+    log = os.path.join(folder, "calls.log")
+    first, window = start_with_runtime(display, arguments, executable, log)
+    check(window is not None, "the first start's main window")
+    if window is None:
+        signal_program(executable, signal.SIGKILL)
+        return
+    display.run(["xdotool", "windowminimize", "--sync", window])
+    visible = display.run(["xdotool", "search", "--onlyvisible", "--name", "^Corvanel$"]).split()
+    check(window not in visible, "the window is minimized for the test")
+
+    status, errors, took = later_start(display, arguments, executable)
+    check(status == 0 and errors.strip() == "", f"the second start ends with 0 and says nothing: {status} {errors!r}")
+    check(took < 10, f"the second start ends at once: {took:.1f} s")
+    check(shown_and_active(display, window), "the first start's window is restored and in front")
+    check(len(display.windows_named("Corvanel")) == 1, "the second start made no window")
+
+    signal_program(executable, signal.SIGSTOP)
+    status, errors, took = later_start(display, arguments, executable)
+    signal_program(executable, signal.SIGCONT)
+    lines = [line for line in errors.splitlines() if line.strip()]
+    check(status == 101 and len(lines) == 2 and
+          re.fullmatch(r"thread 'main' stopped with a fatal error at src/instance_handover\.cpp:\d+:", lines[0]) and
+          lines[1] == "the program is running already but did not answer within 5 seconds; it was left as it is",
+          f"a start that gets no answer ends with 101 and the report: {status} {errors!r}")
+    check(4.5 <= took < 20, f"it waits 5 seconds for the answer: {took:.1f} s")
+    check(first.poll() is None, "the first start is left alone")
+
+    # Killed, as a crash ends it: the system releases its mutex.
+    signal_program(executable, signal.SIGKILL)
+    first.wait(timeout=30)
+    deadline = time.time() + 20
+    while display.windows_named("Corvanel") and time.time() < deadline:
+        time.sleep(0.2)
+    os.remove(log)
+    after, window = start_with_runtime(display, arguments, executable, log)
+    check(window is not None, "a start after the first was killed shows its own window")
+    if window is not None:
+        display.run(["wmctrl", "-i", "-c", window])
+    try:
+        status = after.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        signal_program(executable, signal.SIGKILL)
+        status = None
+    check(status == 0, f"and ends with 0 when closed: {status}")
+    shutil.rmtree(folder)
+
+
+SCENARIOS = {"single-instance": scenario_single_instance, "window": scenario_window, "close-rule": scenario_close_rule, "no-runtime": scenario_no_runtime,
              "missing-loader": scenario_missing_loader, "failure-box": scenario_failure_box,
              "recording-runtime": scenario_recording_runtime}
 
