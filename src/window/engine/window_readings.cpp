@@ -83,8 +83,9 @@ void EnginePlatform::Impl::show_and_focus(const std::string& label, QueryReply<v
     if (!bounds) return done(bounds.error());
     auto* still = live_window(label);
     if (still == nullptr) return done(make_error("window " + label + " not found"));
-    // Activating a target raises its window but leaves a minimized one
-    // minimized: the window state is set first.
+    // Activating a target asks the window manager to activate its window,
+    // which brings a minimized one back under openbox, but a window
+    // manager need not: the window state is set to normal first.
     auto activate = [this, label, target = still->target_id, done](const Reply&) {
       if (!connection_) return done(make_error("window " + label + " not found"));
       connection_->send("", "Target.activateTarget", json::object_of("targetId", target), [done](const Reply& reply) {
