@@ -185,8 +185,9 @@ const std::vector<CreationCase> creation_cases = {
               "Settings::put_AreDevToolsEnabled 0", "Settings::put_IsScriptEnabled 1",
               "Settings5::put_IsPinchZoomEnabled 0", "Settings6::put_IsSwipeNavigationEnabled 0",
               "Settings9::put_IsNonClientRegionSupportEnabled 1", "WebView::add_WindowCloseRequested",
-              "WebView::add_ContentLoading", "WebView::add_NavigationCompleted", "WebView::add_NavigationStarting",
-              "WebView::AddScriptToExecuteOnDocumentCreated #0", "WebView::add_WebMessageReceived"},
+              "WebView::add_ContentLoading", "WebView::add_NavigationCompleted", "WebView::add_ProcessFailed",
+              "WebView::add_NavigationStarting", "WebView::AddScriptToExecuteOnDocumentCreated #0",
+              "WebView::add_WebMessageReceived"},
              filter_calls("WebView22::AddWebResourceRequestedFilterWithRequestSourceKinds ", " 0 0xFFFFFFFF"),
              {"WebView::add_WebResourceRequested", "(initialization scripts)", "Controller4::put_AllowExternalDrop 0",
               "WebView::Navigate", "Controller::put_IsVisible 1"}})},
@@ -197,8 +198,8 @@ const std::vector<CreationCase> creation_cases = {
               "Settings::put_AreDefaultContextMenusEnabled 1", "Settings::put_IsZoomControlEnabled 0",
               "Settings::put_AreDevToolsEnabled 0", "Settings::put_IsScriptEnabled 1",
               "WebView::add_WindowCloseRequested", "WebView::add_ContentLoading", "WebView::add_NavigationCompleted",
-              "WebView::add_NavigationStarting", "WebView::AddScriptToExecuteOnDocumentCreated #0",
-              "WebView::add_WebMessageReceived"},
+              "WebView::add_ProcessFailed", "WebView::add_NavigationStarting",
+              "WebView::AddScriptToExecuteOnDocumentCreated #0", "WebView::add_WebMessageReceived"},
              filter_calls("WebView::AddWebResourceRequestedFilter ", " 0"),
              {"WebView::add_WebResourceRequested", "(initialization scripts)", "WebView::Navigate",
               "Controller::put_IsVisible 1"}})},
@@ -465,6 +466,37 @@ TEST(WebViewNavigation, ADocumentTheNetworkCannotReachGivesWayToTheOfflinePage) 
     ASSERT_EQ(recording_runtime_load_document(L"https://app.corvanel.example/app/index.html"), 1);
     for (int i = before; i < recording_runtime_call_count(); ++i) {
       EXPECT_FALSE(std::string(recording_runtime_call(i)).starts_with("WebView::Navigate"));
+    }
+  };
+  run_host(run);
+}
+
+// The runtime shows its own error page when the top document's renderer
+// goes; the host loads the page that was shown again. A frame's renderer, or
+// one that does not answer, leaves the page as it is.
+TEST(WebViewRecovery, TheTopDocumentsRendererGoingLoadsItsPageAgain) {
+  HostRun run;
+  run.scenario = [](Host&, Win32Platform&) {
+    ASSERT_EQ(recording_runtime_load_document(L"https://app.corvanel.example/app/second.html"), 1);
+    struct Case {
+      COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+      bool loads_again;
+    };
+    const Case cases[] = {
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, false},
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, false},
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, true},
+    };
+    for (const Case& c : cases) {
+      const int before = recording_runtime_call_count();
+      recording_runtime_raise_process_failure(c.kind);
+      std::vector<std::string> navigations;
+      for (int i = before; i < recording_runtime_call_count(); ++i) {
+        std::string call = recording_runtime_call(i);
+        if (call.starts_with("WebView::Navigate ")) navigations.push_back(call);
+      }
+      const std::vector<std::string> expected = {"WebView::Navigate https://app.corvanel.example/app/second.html"};
+      EXPECT_EQ(navigations, c.loads_again ? expected : std::vector<std::string>{}) << c.kind;
     }
   };
   run_host(run);

@@ -212,6 +212,8 @@ class RuntimeWebView final : public WebView {
             .Get(),
         &token);
     if (FAILED(result)) return result;
+    result = add_process_failed_handler();
+    if (FAILED(result)) return result;
     return webview_->add_NavigationStarting(
         handler<ICoreWebView2NavigationStartingEventHandler>(
             IID_ICoreWebView2NavigationStartingEventHandler,
@@ -226,6 +228,25 @@ class RuntimeWebView final : public WebView {
               UINT64 id = 0;
               if (options_.load_failure_hook && SUCCEEDED(args->get_NavigationId(&id))) {
                 started_navigations_[id] = std::move(url);
+              }
+            })
+            .Get(),
+        &token);
+  }
+
+  // The top document's renderer went: the runtime makes a new one by itself
+  // and shows its own error page there; what comes next is the host's to
+  // say. A frame's renderer, or one that does not answer, is not this.
+  HRESULT add_process_failed_handler() {
+    EventRegistrationToken token{};
+    return webview_->add_ProcessFailed(
+        handler<ICoreWebView2ProcessFailedEventHandler>(
+            IID_ICoreWebView2ProcessFailedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+              COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+              if (FAILED(args->get_ProcessFailedKind(&kind))) return;
+              if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && options_.renderer_gone_hook) {
+                options_.renderer_gone_hook();
               }
             })
             .Get(),

@@ -159,6 +159,7 @@ ICoreWebView2NavigationCompletedEventHandler* completed_handler = nullptr;
 ICoreWebView2NavigationStartingEventHandler* starting_handler = nullptr;
 ICoreWebView2WebMessageReceivedEventHandler* message_handler = nullptr;
 ICoreWebView2WebResourceRequestedEventHandler* request_handler = nullptr;
+ICoreWebView2ProcessFailedEventHandler* failed_handler = nullptr;
 
 template <typename Handler>
 HRESULT keep_handler(const char* name, Handler*& slot, Handler* handler, EventRegistrationToken* token) {
@@ -393,6 +394,9 @@ struct MessageArgs : Object {
   std::wstring source;
   const wchar_t* text = nullptr;
 };
+struct FailedArgs : Object {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+};
 
 void make_webview() {
   auto* table = object_table<ICoreWebView2_22Vtbl>();
@@ -432,6 +436,10 @@ void make_webview() {
   table->add_WindowCloseRequested = [](auto*, ICoreWebView2WindowCloseRequestedEventHandler* handler,
                                        EventRegistrationToken* token) -> HRESULT {
     return keep_handler("add_WindowCloseRequested", close_handler, handler, token);
+  };
+  table->add_ProcessFailed = [](auto*, ICoreWebView2ProcessFailedEventHandler* handler,
+                                EventRegistrationToken* token) -> HRESULT {
+    return keep_handler("add_ProcessFailed", failed_handler, handler, token);
   };
   table->add_ContentLoading = [](auto*, ICoreWebView2ContentLoadingEventHandler* handler,
                                  EventRegistrationToken* token) -> HRESULT {
@@ -866,5 +874,25 @@ RECORDING_RUNTIME_API void recording_runtime_raise_close_request() {
   if (close_handler != nullptr) {
     close_handler->lpVtbl->Invoke(close_handler, reinterpret_cast<ICoreWebView2*>(&webview),
                                   reinterpret_cast<IUnknown*>(&simple_args));
+  }
+}
+
+RECORDING_RUNTIME_API void recording_runtime_raise_process_failure(int kind) {
+  static auto* table = [] {
+    auto* t = object_table<ICoreWebView2ProcessFailedEventArgsVtbl>();
+    t->get_ProcessFailedKind = [](auto* self, COREWEBVIEW2_PROCESS_FAILED_KIND* out) -> HRESULT {
+      *out = self_of<FailedArgs>(self)->kind;
+      return S_OK;
+    };
+    return t;
+  }();
+  record("(process failed, kind " + std::to_string(kind) + ")");
+  FailedArgs args;
+  args.table = table;
+  args.base = {&IID_ICoreWebView2ProcessFailedEventArgs};
+  args.kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind);
+  if (failed_handler != nullptr) {
+    failed_handler->lpVtbl->Invoke(failed_handler, reinterpret_cast<ICoreWebView2*>(&webview),
+                                   reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(&args));
   }
 }
