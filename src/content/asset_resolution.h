@@ -3,6 +3,7 @@
 // routes of a single-page application land on its index.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ struct ResolvedAsset {
   std::string key;   // the key that was found
   std::vector<std::uint8_t> bytes;  // decompressed
 };
+
+// The table keys tried for a request path, in order: the path's own, then
+// the fallbacks.
+std::array<std::string, 4> asset_key_candidates(std::string_view request_path);
 
 // Logs each fallback at debug level and a final miss at error level. Fails
 // with "asset not found: " + path.

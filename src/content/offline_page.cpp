@@ -1,5 +1,6 @@
 #include "content/offline_page.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "common/url.h"
 #include "content/application_url.h"
 #include "content/asset_path.h"
+#include "content/asset_resolution.h"
 #include "content/asset_scheme.h"
 #include "window/custom_scheme_url.h"
 
@@ -84,9 +86,10 @@ bool is_offline_page(std::string_view url, bool https_scheme) {
   if (!window::custom_scheme_of(url, local_scheme, https_scheme)) return false;
   const auto uri = window::to_custom_scheme_url(url, bridge_scheme_name, https_scheme);
   if (!uri) return false;
-  // A path that names no file of its own gets the file with ".html" added.
-  const std::string path = asset_path(request_path(*uri));
-  return asset_key(path) == offline_page_key || asset_key(path + ".html") == offline_page_key;
+  // The keys the scheme tries for the path; the table has no file at a key
+  // tried before the page's own, so the page answers whenever it is one.
+  const auto keys = asset_key_candidates(request_path(*uri));
+  return std::find(keys.begin(), keys.end(), offline_page_key) != keys.end();
 }
 
 void install_offline_page(window::WebViewOptions& options) {

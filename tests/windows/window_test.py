@@ -330,21 +330,9 @@ def scenario_recording_runtime(display, arguments):
     application, and closing the window closes the web view and ends with 0."""
     folder, executable = installed_copy(arguments, with_runtime=True)
     log = os.path.join(folder, "calls.log")
-    environment = dict(display.environment, CORVANEL_RECORDING_RUNTIME_LOG=log)
-    earlier = set(display.windows_named("Corvanel"))
-    program = subprocess.Popen(arguments.wine_run + [executable], env=environment, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE, text=True, start_new_session=True)
-    window = None
-    deadline = time.time() + 60
-    while window is None and time.time() < deadline:
-        window = next((w for w in display.windows_named("Corvanel") if w not in earlier), None)
-        time.sleep(0.1)
+    program, window = start_with_runtime(display, arguments, executable, log)
     check(window is not None, "the main window titled Corvanel")
-    calls = []
-    deadline = time.time() + 30
-    while "Controller::put_IsVisible 1" not in calls and time.time() < deadline:
-        time.sleep(0.2)
-        calls = open(log).read().splitlines() if os.path.exists(log) else []
+    calls = open(log).read().splitlines() if os.path.exists(log) else []
     navigations = [call for call in calls if call.startswith("WebView::Navigate ")]
     check(len(navigations) == 1 and navigations[0].startswith("WebView::Navigate https://")
           and navigations[0].endswith("/app/index.html"), f"one navigation to the application: {navigations}")

@@ -14,7 +14,7 @@
   const send = Function.prototype.bind.call(window.fetch, window);
   const postToHost = window.ipc.postMessage;
   const bare = Object.create.bind(null, null);
-  const HeadersOfPage = Headers;
+  const EngineHeaders = Headers;
   const forEachHeader = uncurry(Headers.prototype.forEach);
   const textBefore = uncurry(String.prototype.slice);
   // The web message's last member, written once: the key is Z85, which
@@ -35,7 +35,7 @@
   // bridge's, which win over any of the page's of the same name.
   function requestHeaders(options, contentType, callback, error) {
     const headers = bare();
-    forEachHeader(new HeadersOfPage((options && options.headers) || {}), function (value, name) {
+    forEachHeader(new EngineHeaders((options && options.headers) || {}), function (value, name) {
       headers[name] = value;
     });
     headers['content-type'] = contentType;
