@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <simdjson.h>
 
@@ -120,6 +121,15 @@ bool EngineSession::launch(const DevToolsMessage& message) {
   if (request) {
     if (auto made = system::make_folders(request->user_data_folder); !made) request = made.error();
   }
+  std::string folder;
+  if (request) {
+    std::error_code ignored;
+    folder = std::filesystem::weakly_canonical(request->user_data_folder, ignored).string();
+    if (folder.empty()) folder = request->user_data_folder;
+    if (!settings_.folders->claim(folder, settings_.exit_grace + std::chrono::seconds(5))) {
+      request = make_error("the user-data folder's previous engine did not end");
+    }
+  }
   if (!request) {
     say("launch refused: " + request.error().message);
     (void)client_.send(control_message(failed_verb, request.error().message));
@@ -133,6 +143,7 @@ bool EngineSession::launch(const DevToolsMessage& message) {
   auto process = window::engine::ChromiumProcess::start(settings_.engine_executable,
                                                         window::engine::launch_arguments(launch), settings_.engine_log);
   if (!process) {
+    settings_.folders->release(folder);
     say("launch failed: " + process.error().message);
     (void)client_.send(control_message(failed_verb, process.error().message));
     return false;
@@ -143,6 +154,7 @@ bool EngineSession::launch(const DevToolsMessage& message) {
   {
     MutexLock lock(process_mutex_);
     process_ = std::move(*process);
+    claimed_folder_ = folder;
   }
   say("engine " + std::to_string(browser_) + " started for " + request->user_data_folder);
   if (!client_.send(control_message(started_verb, std::to_string(browser_)))) return false;
@@ -209,7 +221,10 @@ std::string EngineSession::end_engine() {
 
 std::string EngineSession::wait_for_engine() {
   MutexLock lock(process_mutex_);
-  return process_->wait(settings_.exit_grace);
+  std::string status = process_->wait(settings_.exit_grace);
+  // The browser and its group are gone: the folder may serve the next.
+  if (!claimed_folder_.empty()) settings_.folders->release(std::exchange(claimed_folder_, {}));
+  return status;
 }
 
 }  // namespace corvanel::engine_relay

@@ -14,6 +14,7 @@
 
 #include "client_socket.h"
 #include "common/mutex.h"
+#include "folder_claims.h"
 #include "relay_log.h"
 #include "window/engine/chromium_process.h"
 #include "window/engine/devtools_message.h"
@@ -29,6 +30,8 @@ struct SessionSettings {
   // How long a browser whose pipe was closed may take to end before it is
   // killed.
   std::chrono::milliseconds exit_grace{5000};
+  // Shared by the sessions: one engine per user-data folder at a time.
+  FolderClaims* folders = nullptr;
 };
 
 class EngineSession {
@@ -64,6 +67,8 @@ class EngineSession {
   std::string name_;
   Mutex process_mutex_;
   std::unique_ptr<window::engine::ChromiumProcess> process_ GUARDED_BY(process_mutex_);
+  // The folder this session's engine holds until it has ended.
+  std::string claimed_folder_ GUARDED_BY(process_mutex_);
   pid_t browser_ = -1;  // set before the reader starts, then only read
   std::unique_ptr<window::engine::DevToolsPipeWriter> to_browser_;
   std::unique_ptr<window::engine::DevToolsPipeReader> from_browser_;

@@ -98,8 +98,12 @@ Result<Listener> listen_on_loopback() {
 
 class Relay {
  public:
-  Relay(const Options& options, std::string secret)
-      : log_(options.log), settings_{std::move(secret), window::engine::default_chromium_executable, options.log} {}
+  Relay(const Options& options, std::string secret) : log_(options.log) {
+    settings_.secret = std::move(secret);
+    settings_.engine_executable = window::engine::default_chromium_executable;
+    settings_.engine_log = options.log;
+    settings_.folders = &folders_;
+  }
 
   int serve(const Listener& listener, RelayedProgram& program, int signals) {
     std::optional<std::chrono::steady_clock::time_point> deadline;
@@ -125,7 +129,10 @@ class Relay {
       }
       if (!deadline && (watched[1].revents & POLLIN)) accept_client(listener.fd);
     }
-    sessions_.clear();  // each ends its engine and joins
+    // All at once, so that the engines end side by side; then each session
+    // waits for its own and joins.
+    stop_sessions();
+    sessions_.clear();
     log_.write("the program ended with " + std::to_string(program.exit_status()));
     return program.exit_status();
   }
@@ -143,7 +150,8 @@ class Relay {
   }
 
   RelayLog log_;
-  const SessionSettings settings_;
+  FolderClaims folders_;
+  SessionSettings settings_;
   std::list<std::unique_ptr<EngineSession>> sessions_;
 };
 

@@ -120,18 +120,27 @@ class RelayTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="relay-test-")
         self.profile = os.path.join(self.folder, "profile")
+        self.clients = []
+        self.start_relay()
+
+    def tearDown(self):
+        self.end_relay()
+
+    def start_relay(self):
         address_file = os.path.join(self.folder, "address")
+        if os.path.exists(address_file):
+            os.remove(address_file)
         self.log = os.path.join(self.folder, "relay.log")
         self.relay = subprocess.Popen([RELAY, "--log", self.log, "--", sys.executable, "-c", PROGRAM,
                                        address_file, "7"], stdin=subprocess.PIPE)
         self.assertTrue(wait_until(lambda: os.path.exists(address_file)), "the program never got an address")
         with open(address_file) as f:
             self.address = f.read()
-        self.clients = []
 
-    def tearDown(self):
+    def end_relay(self):
         for client in self.clients:
             client.close()
+        self.clients = []
         if self.relay.poll() is None:
             try:
                 self.end_program()
@@ -244,11 +253,10 @@ class RelayTest(unittest.TestCase):
         self.assertEqual(processes_using(self.profile), [])
 
     def test_the_relay_ended_by_a_signal_ends_its_engines_and_its_program(self):
-        for ending in [signal.SIGTERM, signal.SIGINT]:
+        for ending in [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]:
             with self.subTest(ending=ending):
-                if ending != signal.SIGTERM:
-                    self.tearDown()
-                    self.setUp()
+                if self.relay.poll() is not None:
+                    self.start_relay()
                 client = self.connect()
                 client.launch(self.profile)
                 program = self.relay_program()
@@ -256,6 +264,20 @@ class RelayTest(unittest.TestCase):
                 self.assertEqual(self.relay.wait(timeout=30), 128 + ending)
                 self.assertEqual(processes_using(self.profile), [])
                 self.assertFalse(os.path.exists(f"/proc/{program.pid}"), "the program outlived the relay")
+
+    def test_a_folder_serves_one_engine_at_a_time(self):
+        first = self.connect()
+        first_browser = first.launch(self.profile)
+        first.call("Browser.getVersion")
+        # Gone from our side, its engine still ending: the next engine of the
+        # folder starts once it has ended, instead of finding the profile
+        # locked by it.
+        first.close()
+        second = self.connect()
+        second_browser = second.launch(self.profile)
+        self.assertFalse(os.path.exists(f"/proc/{first_browser}"), "two engines shared the folder")
+        self.assertIn("Chrome", second.call("Browser.getVersion")["result"]["product"])
+        self.assertIn(second_browser, processes_using(self.profile))
 
     def relay_program(self):
         """The stand-in program, the relay's only direct child besides engines."""
