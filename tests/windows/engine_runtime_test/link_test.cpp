@@ -173,6 +173,22 @@ TEST_F(EngineLinkTest, RepliesAndEventsArriveOnTheOpeningThreadAfterTheCall) {
   Call(engine(), "", "Target.closeTarget", params_with("targetId", page.target)).wait();
 }
 
+TEST_F(EngineLinkTest, ACallbackMayWaitForFurtherRepliesAndEvents) {
+  // As a caller that runs a message loop inside a callback (waiting for a
+  // reply, or a modal window) would: what arrives meanwhile still reaches
+  // that loop.
+  std::optional<std::string> inner;
+  bool outer_done = false;
+  auto subscription = engine().subscribe([](std::string_view, std::string_view, Element) {});
+  engine().send("", "Browser.getVersion", "{}", [&](const Reply&) {
+    inner = Call(engine(), "", "Browser.getVersion", "{}", "product").wait().text;
+    outer_done = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return outer_done; }));
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_NE(inner->find("Chrome"), std::string::npos);
+}
+
 TEST_F(EngineLinkTest, ASecondOpenOfTheSameFolderSharesTheEngine) {
   // Another spelling of the same folder: other case, a trailing separator.
   std::wstring other = folder_named(L"SHARED\\");
