@@ -197,8 +197,8 @@ void Host::remake_webview(const std::string& webview_label, const std::string& s
       content::show_stopped_page(*options, page);
     }
   }
-  auto created = options ? platform_.create_webview(window_label, std::move(*options))
-                         : Result<void>(std::move(options).error());
+  auto created =
+      options ? platform_.create_webview(window_label, std::move(*options)) : Result<void>(std::move(options).error());
   if (!created) {
     // Without a web view the window can show nothing at all: the program
     // ends as when its first web view could not be made.

@@ -98,9 +98,8 @@ class ReportBoard {
   }
   std::size_t count(std::size_t from, const std::function<bool(const Report&)>& match) const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(
-        std::count_if(reports_.begin() + static_cast<std::ptrdiff_t>(std::min(from, reports_.size())),
-                      reports_.end(), match));
+    return static_cast<std::size_t>(std::count_if(
+        reports_.begin() + static_cast<std::ptrdiff_t>(std::min(from, reports_.size())), reports_.end(), match));
   }
 
  private:
@@ -172,8 +171,8 @@ class BrowserRecoveryTest : public ::testing::Test {
         auto value = arguments.string(key);
         return value ? std::string(*value) : std::string();
       };
-      report = {text("what"), text("doc"), text("path"), text("greeting"), text("message"),
-                window::engine::EngineTestAccess::engine_process_id(*platform_)};
+      report = {text("what"),     text("doc"),     text("path"),
+                text("greeting"), text("message"), window::engine::EngineTestAccess::engine_process_id(*platform_)};
       invoke.responder.resolve_json("null");
       board_.add(std::move(report));
       return true;
@@ -206,8 +205,7 @@ class BrowserRecoveryTest : public ::testing::Test {
       return report.what == "greeted" && report.engine != served.engine && report.path == path;
     });
     if (!back) return back;
-    std::printf("[recovery] from the browser process killed to %s greeting again: %lld ms\n",
-                path.c_str(),
+    std::printf("[recovery] from the browser process killed to %s greeting again: %lld ms\n", path.c_str(),
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed_at)
                         .count()));
@@ -216,7 +214,8 @@ class BrowserRecoveryTest : public ::testing::Test {
   }
 
   std::optional<Report> first_greeting() {
-    return board_.wait_for(0, [](const Report& report) { return report.what == "greeted"; }, 60s);
+    return board_.wait_for(
+        0, [](const Report& report) { return report.what == "greeted"; }, 60s);
   }
 
   // Answers the held call at that index (in the order the pages made them).
@@ -299,9 +298,8 @@ TEST_F(BrowserRecoveryTest, AfterThreeAttemptsInAMinuteTheStoppedPageOffersToTry
     // Trying again loads the page on the engine that shows the stopped page.
     const std::size_t before = board_.size();
     host_->evaluate_in_webview("main", "document.getElementById('retry').click()");
-    const auto again = board_.wait_for(before, [&](const Report& report) {
-      return report.what == "greeted" && report.path == shown->path;
-    });
+    const auto again = board_.wait_for(
+        before, [&](const Report& report) { return report.what == "greeted" && report.path == shown->path; });
     ASSERT_TRUE(again) << "trying again did not bring the page back";
     EXPECT_EQ(again->engine, stopped->engine);
     EXPECT_EQ(again->greeting, greeting);

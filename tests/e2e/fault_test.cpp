@@ -25,9 +25,9 @@
 
 #include "builtin_context.h"
 #include "commands/arguments.h"
+#include "engine_processes.h"
 #include "host.h"
 #include "host_builder.h"
-#include "engine_processes.h"
 #include "process_memory.h"
 #include "window/engine/engine_platform.h"
 #include "window/engine/engine_test_access.h"

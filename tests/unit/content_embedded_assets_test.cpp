@@ -34,10 +34,10 @@ TEST(BuiltinAssets, HoldTheFrontEndFilesCompressed) {
     ASSERT_TRUE(bytes) << asset.key;
     EXPECT_EQ(text_of(*bytes), original) << asset.key;
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"/assets/index-BqZQHeuo.js", "/assets/index-zFZlUAyz.css",
-                                            "/assets/offline.css", "/assets/offline.js", "/assets/stopped.js",
-                                            "/bridge.svg", "/bundler.svg", "/corvanel.svg", "/index.html",
-                                            "/offline.html", "/stopped.html"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"/assets/index-BqZQHeuo.js", "/assets/index-zFZlUAyz.css", "/assets/offline.css",
+                                      "/assets/offline.js", "/assets/stopped.js", "/bridge.svg", "/bundler.svg",
+                                      "/corvanel.svg", "/index.html", "/offline.html", "/stopped.html"}));
   EXPECT_FALSE(assets.get("/missing.html"));
   EXPECT_FALSE(assets.get("index.html"));  // keys are exact
 }

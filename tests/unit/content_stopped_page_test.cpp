@@ -11,9 +11,10 @@ namespace corvanel::content {
 namespace {
 
 TEST(StoppedPage, ItsAddressCarriesThePageWhole) {
-  EXPECT_EQ(stopped_page_url("https://app.example/app/index.html?q=<b>1</b>&r=2#top", false),
-            "http://bridge.localhost/stopped.html?url=https%3A%2F%2Fapp.example%2Fapp%2Findex.html%3Fq%3D%3Cb%3E1%3C%2Fb"
-            "%3E%26r%3D2%23top");
+  EXPECT_EQ(
+      stopped_page_url("https://app.example/app/index.html?q=<b>1</b>&r=2#top", false),
+      "http://bridge.localhost/stopped.html?url=https%3A%2F%2Fapp.example%2Fapp%2Findex.html%3Fq%3D%3Cb%3E1%3C%2Fb"
+      "%3E%26r%3D2%23top");
   EXPECT_EQ(stopped_page_url("http://bridge.localhost/", true),
             "https://bridge.localhost/stopped.html?url=http%3A%2F%2Fbridge.localhost%2F");
 }

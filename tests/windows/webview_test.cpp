@@ -510,8 +510,9 @@ std::vector<std::string> making_from(const std::vector<std::string>& calls, std:
   for (std::size_t i = from; i < calls.size(); ++i) {
     std::string line = calls[i];
     if (line.starts_with("(document script #")) continue;
-    for (const char* prefix : {"Controller::put_Bounds", "WebView::Navigate", "WebView::AddScriptToExecuteOnDocumentCreated",
-                               "CreateCoreWebView2EnvironmentWithOptions"}) {
+    for (const char* prefix :
+         {"Controller::put_Bounds", "WebView::Navigate", "WebView::AddScriptToExecuteOnDocumentCreated",
+          "CreateCoreWebView2EnvironmentWithOptions"}) {
       if (line.starts_with(prefix)) line = prefix;
     }
     kept.push_back(line);
@@ -544,10 +545,9 @@ TEST(WebViewRecovery, TheBrowserProcessGoingMakesTheWebViewAgainAtItsLastPage) {
     const auto first = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
       return call.starts_with("CreateCoreWebView2EnvironmentWithOptions ");
     });
-    const auto again = std::find_if(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end(),
-                                    [](const std::string& call) {
-                                      return call.starts_with("CreateCoreWebView2EnvironmentWithOptions ");
-                                    });
+    const auto again = std::find_if(
+        calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end(),
+        [](const std::string& call) { return call.starts_with("CreateCoreWebView2EnvironmentWithOptions "); });
     ASSERT_NE(again, calls.end()) << "no new environment was asked for";
     EXPECT_EQ(*again, *first);
     EXPECT_EQ(making_from(calls, static_cast<std::size_t>(again - calls.begin())),
