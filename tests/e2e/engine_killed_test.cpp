@@ -60,8 +60,9 @@ TEST_F(HostFaultTest, AnEngineKilledWhileCallsArePendingEndsTheHostWithItsMessag
     if (invoke.request.command != "soak_ready" && invoke.request.command != "soak_ticks") return false;
     if (pending.size() < 2) {
       pending.push_back(invoke.responder);
-      if (pending.size() == 2) ready.set_value(window::engine::EngineTestAccess::engine_process_id(
-              static_cast<window::engine::EnginePlatform&>(*platform_)));
+      if (pending.size() == 2)
+        ready.set_value(window::engine::EngineTestAccess::engine_process_id(
+            static_cast<window::engine::EnginePlatform&>(*platform_)));
     }
     return true;
   });

@@ -73,8 +73,8 @@ TEST_F(EngineTest, ScriptsRunBeforeThePagesOwnInMainAndCrossOriginFrames) {
     auto kept = view.eval(frame_report);
     ASSERT_TRUE(kept.ok() && kept->is_string()) << (kept ? json::write(*kept) : kept.error().message);
     EXPECT_EQ(kept->as_string(), expected_report(c.frame_url));
-    auto frame = view.wait_for_message([&](const WebMessage& m) { return m.source_url == c.frame_url; },
-                                       frame_message_patience);
+    auto frame =
+        view.wait_for_message([&](const WebMessage& m) { return m.source_url == c.frame_url; }, frame_message_patience);
 #ifdef _WIN32
     // The SDK raises the web view's WebMessageReceived "when ... the
     // top-level document of the WebView runs

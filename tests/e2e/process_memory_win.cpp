@@ -4,6 +4,7 @@
 #include "process_memory.h"
 
 #include <windows.h>
+
 #include <malloc.h>
 #include <psapi.h>
 

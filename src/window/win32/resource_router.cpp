@@ -36,8 +36,8 @@ http::Response refused_answer() {
 
 }  // namespace
 
-ResourceRouter::ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options,
-                               Post post, const std::map<std::string, SchemeHandler>* intercepted_origins)
+ResourceRouter::ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options, Post post,
+                               const std::map<std::string, SchemeHandler>* intercepted_origins)
     : environment_(std::move(environment)),
       options_(options),
       post_(std::move(post)),

@@ -20,9 +20,8 @@ struct Win32TestAccess {
   // runtime (CallDevToolsProtocolMethod: screenshots, trusted input,
   // network conditions); done gets the method's result object as JSON text,
   // or the runtime's account of the failure, on the loop thread.
-  static void call_devtools_method(Win32Platform& platform, const std::string& webview_label,
-                                   const std::string& method, const std::string& params,
-                                   std::function<void(Result<std::string>)> done);
+  static void call_devtools_method(Win32Platform& platform, const std::string& webview_label, const std::string& method,
+                                   const std::string& params, std::function<void(Result<std::string>)> done);
 };
 
 // The runtime's web view behind a web view of the layer, null when it is
