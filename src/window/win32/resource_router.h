@@ -52,10 +52,9 @@ class ResourceRouter {
     ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
     ComPtr<ICoreWebView2Deferral> deferral;
   };
-  const SchemeHandler* intercepted_handler(std::string_view url) const;
-  void hold_and_dispatch(ICoreWebView2WebResourceRequestedEventArgs* args, http::Request request,
-                         const SchemeHandler& handler);
   void answer(std::uint64_t id, const http::Response& response);
+  // The tests' handler of the URL's intercepted origin; null when none is.
+  const SchemeHandler* intercepted_handler(std::string_view url) const;
 
   ComPtr<ICoreWebView2Environment> environment_;
   const WebViewOptions& options_;
