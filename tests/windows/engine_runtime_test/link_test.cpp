@@ -264,10 +264,19 @@ TEST(EngineLinkEnd, AKilledBrowserEndsTheLinkOnceAndTheFolderGetsANewEngine) {
   pump_until([] { return false; }, 200ms);
   EXPECT_EQ(ends.size(), 1u) << "the end is told once";
 
+  // Two environments of the folder at once, before the relay has answered:
+  // one new engine for both.
+  std::optional<Result<std::shared_ptr<EngineLink>>> alongside;
+  EngineLink::open(EngineLaunch{folder, L"", L""},
+                   [&](Result<std::shared_ptr<EngineLink>> result) { alongside.emplace(std::move(result)); });
   auto again = open_link(folder);
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again.get(), link.get());
   EXPECT_NE(again->browser_process_id(), first_browser);
+  ASSERT_TRUE(pump_until([&] { return alongside.has_value(); }));
+  ASSERT_TRUE(alongside->ok()) << alongside->error().message;
+  EXPECT_EQ(alongside->value().get(), again.get());
+  alongside.reset();
   std::optional<EngineEnd> closed;
   auto on_close = again->on_end([&](const EngineEnd& end) { closed = end; });
   again->close();
