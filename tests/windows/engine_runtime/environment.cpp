@@ -101,7 +101,10 @@ HRESULT Environment::CreateCoreWebView2ControllerWithOptions(
   if (handler == nullptr) return E_POINTER;
   if (parent == nullptr || !IsWindow(parent)) return E_INVALIDARG;
   if (link_->ended()) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-  WebViewLaunch launch{link_, ComPtr<ICoreWebView2Environment>(this), facts_.user_agent};
+  WebViewLaunch launch;
+  launch.link = link_;
+  launch.environment = this;
+  launch.engine_user_agent = facts_.user_agent;
   COREWEBVIEW2_COLOR background{255, 255, 255, 255};
   if (options != nullptr) {
     LPWSTR name = nullptr;

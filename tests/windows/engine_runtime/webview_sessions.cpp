@@ -99,7 +99,7 @@ void WebView::fail_creation(HRESULT result) {
 
 void WebView::attach_main(std::string session_id) {
   main_session_ = session_id;
-  sessions_[session_id] = Session{target_id_, "page"};
+  sessions_[session_id] = Session{.target_id = target_id_, .type = "page", .ready = false, .script_identifiers = {}};
   // Failures and status codes of the top document's own request.
   launch_.link->send(session_id, "Network.enable", R"({"maxTotalBufferSize":0,"maxResourceBufferSize":0})");
   set_up_session(session_id, true);
@@ -195,7 +195,8 @@ void WebView::on_attached(std::string_view parent_session, Element params) {
     launch_.link->send("", "Target.detachFromTarget", json::object_of("sessionId", session_id));
     return;
   }
-  sessions_[session_id] = Session{std::string(string_at(info, "targetId")), type};
+  sessions_[session_id] =
+      Session{.target_id = std::string(string_at(info, "targetId")), .type = type, .ready = false, .script_identifiers = {}};
   set_up_session(session_id, false);
 }
 
@@ -204,15 +205,15 @@ void WebView::on_detached(const std::string& session_id) {
   requests_->detach(session_id);
 }
 
-void WebView::on_event(std::string_view session, std::string_view method, Element params) {
+void WebView::on_event(std::string_view from_session, std::string_view method, Element event_params) {
   if (closed_) return;
   // The browser's own session: targets, which name theirs.
-  if (session.empty()) {
-    if (method == "Target.targetInfoChanged") on_target_info_changed(params);
-    if (method == "Target.detachedFromTarget") on_detached(std::string(string_at(params, "sessionId")));
+  if (from_session.empty()) {
+    if (method == "Target.targetInfoChanged") on_target_info_changed(event_params);
+    if (method == "Target.detachedFromTarget") on_detached(std::string(string_at(event_params, "sessionId")));
     return;
   }
-  if (!sessions_.contains(std::string(session))) return;
+  if (!sessions_.contains(std::string(from_session))) return;
   using Handler = void (*)(WebView& self, std::string_view session, Element params);
   static const std::unordered_map<std::string_view, Handler> handlers = {
       {"Fetch.requestPaused",
@@ -254,7 +255,7 @@ void WebView::on_event(std::string_view session, std::string_view method, Elemen
          if (self.painting_ && self.owner_.frame) self.owner_.frame(string_at(params, "data"));
        }},
   };
-  if (auto found = handlers.find(method); found != handlers.end()) found->second(*this, session, params);
+  if (auto found = handlers.find(method); found != handlers.end()) found->second(*this, from_session, event_params);
 }
 
 }  // namespace corvanel::engine_runtime
