@@ -1,4 +1,5 @@
 #include "controller.h"
+#include "com_ptr.h"
 
 #include "controller_painting.h"
 #include "out_values.h"
@@ -20,7 +21,7 @@ Controller::Controller(HWND parent, WebViewLaunch launch, COREWEBVIEW2_COLOR bac
   owner.frame = [this, alive = alive_](std::string_view data) {
     if (*alive && painter_) painter_->show_frame(data);
   };
-  webview_.Attach(new WebView(std::move(launch), std::move(owner)));
+  webview_ = adopt(new WebView(std::move(launch), std::move(owner)));
 }
 
 Controller::~Controller() {

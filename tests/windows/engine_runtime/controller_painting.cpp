@@ -1,4 +1,5 @@
 #include "controller_painting.h"
+#include "com_ptr.h"
 
 #include <objbase.h>
 #include <shlwapi.h>
@@ -49,7 +50,7 @@ HBITMAP decode_jpeg(const std::vector<BYTE>& bytes, int& width, int& height) {
     return nullptr;
   }
   ComPtr<IStream> stream;
-  stream.Attach(SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())));
+  stream = adopt(SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())));
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICFormatConverter> converter;

@@ -1,4 +1,5 @@
 #include "webview.h"
+#include "com_ptr.h"
 
 #include <simdjson.h>
 
@@ -23,8 +24,8 @@ WebView::WebView(WebViewLaunch launch, WebViewOwner owner)
                  &IID_ICoreWebView2_21, &IID_ICoreWebView2_22}),
       launch_(std::move(launch)),
       owner_(std::move(owner)) {
-  settings_.Attach(new Settings(launch_.engine_user_agent, [this] { apply_settings(); }));
-  profile_.Attach(new Profile(this, launch_.profile_name, launch_.in_private, launch_.profile_path));
+  settings_ = adopt(new Settings(launch_.engine_user_agent, [this] { apply_settings(); }));
+  profile_ = adopt(new Profile(this, launch_.profile_name, launch_.in_private, launch_.profile_path));
   requests_ = ResourceRequests::make(launch_.link, this);
 }
 

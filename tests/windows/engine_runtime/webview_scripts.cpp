@@ -5,6 +5,7 @@
 #include <simdjson.h>
 
 #include "common/json.h"
+#include "com_ptr.h"
 #include "common/json_writer.h"
 #include "event_args.h"
 #include "out_values.h"
@@ -35,10 +36,12 @@ std::string primitive_json(Element remote) {
     return remote["value"].get(value) == simdjson::SUCCESS && value ? "true" : "false";
   }
   if (type == "number") {
-    if (string_at(remote, "unserializableValue") == "-0") return "0";
-    double value = 0;
-    if (remote["value"].get(value) != simdjson::SUCCESS) return "null";  // NaN, Infinity
-    return json::format_double(value);
+    // A finite number's JSON is its JavaScript text, which the engine gives
+    // as its description; -0 is written 0, NaN and the infinities null.
+    std::string_view unserializable = string_at(remote, "unserializableValue");
+    if (unserializable == "-0") return "0";
+    if (!unserializable.empty()) return "null";
+    return std::string(string_at(remote, "description"));
   }
   if (type == "object" && string_at(remote, "subtype") == "null") return "null";
   return "null";  // undefined, symbol, bigint
@@ -200,7 +203,7 @@ void WebView::on_binding_called(std::string_view session, Element params) {
   if (kind != payload_message || !settings_->values().web_messages) return;
   raise_later([this, source = source_, json = system::to_wide(payload.substr(1))] {
     ComPtr<WebMessageArgs> args;
-    args.Attach(new WebMessageArgs(source, json));
+    args = adopt(new WebMessageArgs(source, json));
     web_message_received_.raise(static_cast<ICoreWebView2*>(this), args.Get());
   });
 }

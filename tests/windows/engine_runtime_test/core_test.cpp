@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <thread>
@@ -37,9 +38,8 @@ class PageServer {
   PageServer& operator=(const PageServer&) = delete;
 
   int port() const { return port_; }
-  // "http://127.0.0.1:<port><path>", or the other site's.
+  // "http://127.0.0.1:<port><path>"
   std::string url(const std::string& path) const;
-  std::string other_site_url(const std::string& path) const;
 
  private:
   struct State;
@@ -109,9 +109,6 @@ std::string PageServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::string PageServer::other_site_url(const std::string& path) const {
-  return "http://localhost:" + std::to_string(port_) + path;
-}
 
 
 // ---- what every test needs: the runtime, a window, a web view
@@ -128,8 +125,11 @@ struct Runtime {
 const Runtime& runtime() {
   static Runtime loaded = [] {
     Runtime r;
-    r.library = LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
-    if (r.library == nullptr) return r;
+    r.library = LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (r.library == nullptr) {
+      std::fprintf(stderr, "WebView2Loader.dll: error %lu\n", GetLastError());
+      return r;
+    }
     const auto find = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(r.library, name)); };
     r.create = reinterpret_cast<decltype(r.create)>(find("CreateCoreWebView2EnvironmentWithOptions"));
     r.checkpoint = reinterpret_cast<decltype(r.checkpoint)>(find("engine_runtime_checkpoint"));
@@ -259,6 +259,7 @@ class CoreTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (runtime().report == nullptr) return;
     if (controller_) controller_->Close();
     webview_.Reset();
     controller_.Reset();
