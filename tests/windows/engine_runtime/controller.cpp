@@ -21,6 +21,10 @@ Controller::Controller(HWND parent, WebViewLaunch launch, COREWEBVIEW2_COLOR bac
   owner.frame = [this, alive = alive_](std::string_view data) {
     if (*alive && painter_) painter_->show_frame(data);
   };
+  // The SDK: after the browser's end every controller of it is closed.
+  owner.gone = [this, alive = alive_] {
+    if (*alive) end();
+  };
   webview_ = adopt(new WebView(std::move(launch), std::move(owner)));
 }
 

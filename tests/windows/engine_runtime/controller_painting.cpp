@@ -145,7 +145,9 @@ void Painter::show_frame(std::string_view base64) {
 LRESULT CALLBACK Painter::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* created = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+    auto* painter = static_cast<Painter*>(created->lpCreateParams);
+    painter->window_ = window;  // before CreateWindowExW returns: its messages need it
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(painter));
   }
   auto* painter = reinterpret_cast<Painter*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (painter == nullptr) return DefWindowProcW(window, message, wparam, lparam);

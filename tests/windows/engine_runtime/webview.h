@@ -51,6 +51,8 @@ struct WebViewOwner {
   std::function<void(HRESULT)> created;
   // A screencast frame: base64 JPEG data.
   std::function<void(std::string_view data)> frame;
+  // The engine closed the web view (its browser went).
+  std::function<void()> gone;
 };
 
 class WebView final : public ComObject<Unmodelled<ICoreWebView2_22>> {

@@ -292,7 +292,9 @@ void WebView::browser_gone() {
   raise_later([this] {
     raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
                          COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED, L"browser");
+    auto gone = owner_.gone;
     close();
+    if (gone) gone();
   });
 }
 

@@ -191,6 +191,9 @@ std::map<std::string, std::string> pages(int) {
       {"/a", "<!doctype html><title>a</title><p>a"},
       {"/b", "<!doctype html><title>b</title><p>b"},
       {"/blocked", "<!doctype html><title>blocked</title>"},
+      {"/red", "<!doctype html><style>html, body { margin: 0; height: 100%; background: rgb(255, 0, 0); }</style>"
+               "<button style='position:absolute; left:0; top:0; width:200px; height:100px' "
+               "onclick=\"document.title = 'clicked'\">greet</button>"},
       {"/talk", "<!doctype html><title>talk</title><script>"
                 "chrome.webview.addEventListener('message', e => chrome.webview.postMessage({echo: e.data}));"
                 "chrome.webview.postMessage('hello');</script>"},
@@ -537,6 +540,53 @@ TEST_F(CoreTest, TheLedgerReportsAnObjectStillHeldAndAStringNeverFreed) {
 
 // The browser's end ends every web view of it. Run on its own
 // (--gtest_filter=EngineEndTest.*): the engine does not come back.
+// The real runtime ends a creation whose parent window is destroyed with
+// E_ABORT, there and then, inside DestroyWindow.
+TEST_F(CoreTest, AControllerWhoseParentGoesWhileItIsMadeEndsWithAbort) {
+  HWND parent = CreateWindowExW(0, L"STATIC", L"going", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+  std::vector<HRESULT> results;
+  auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+      [&](HRESULT result, ICoreWebView2Controller* controller) {
+        results.push_back(controller == nullptr ? result : S_FALSE);
+        return S_OK;
+      });
+  ASSERT_EQ(Engine::shared().environment()->CreateCoreWebView2Controller(parent, handler.Get()), S_OK);
+  EXPECT_TRUE(results.empty());
+  DestroyWindow(parent);
+  EXPECT_EQ(results, (std::vector<HRESULT>{E_ABORT}));
+  pump_for(300);
+  EXPECT_EQ(results.size(), 1u);
+}
+
+// What a person sees and does: the engine's frames painted inside the
+// parent window, and a click there reaching the page.
+TEST_F(CoreTest, ThePageIsPaintedInsideTheParentAndTakesItsClicks) {
+  char paint[4] = {};
+  if (GetEnvironmentVariableA("CORVANEL_ENGINE_RUNTIME_PAINT", paint, sizeof paint) == 1 && paint[0] == '0') {
+    GTEST_SKIP() << "painting is switched off";
+  }
+  ShowWindow(window_, SW_SHOWNOACTIVATE);
+  controller_->put_IsVisible(TRUE);
+  navigate_and_wait(server().url("/red"));
+  HWND view = FindWindowExW(window_, nullptr, L"CorvanelEngineRuntimeView", nullptr);
+  ASSERT_NE(view, nullptr);
+  const auto pixel = [&](int x, int y) {
+    HDC dc = GetDC(view);
+    const COLORREF color = GetPixel(dc, x, y);
+    ReleaseDC(view, dc);
+    return color;
+  };
+  const auto reddish = [](COLORREF color) {
+    return GetRValue(color) > 200 && GetGValue(color) < 60 && GetBValue(color) < 60;
+  };
+  EXPECT_TRUE(pump_until([&] { return reddish(pixel(400, 300)); }, 10000)) << std::hex << pixel(400, 300);
+  PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+  PostMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+  EXPECT_TRUE(pump_until([&] { return execute("document.title") == R"("clicked")"; }, 10000));
+}
+
 class EngineEndTest : public CoreTest {};
 
 TEST_F(EngineEndTest, BrowserKilledClosesTheWebView) {
@@ -555,6 +605,7 @@ TEST_F(EngineEndTest, BrowserKilledClosesTheWebView) {
   EXPECT_EQ(kinds, (std::vector{COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED}));
   LPWSTR source = nullptr;
   EXPECT_EQ(webview_->get_Source(&source), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  EXPECT_EQ(controller_->put_IsVisible(TRUE), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
 }
 
 }  // namespace
