@@ -215,11 +215,11 @@ HRESULT Controller::put_AllowExternalDrop(BOOL value) {
   return S_OK;
 }
 
-#define CORVANEL_CONTROLLER_EVENT(Name, Handler, field)                          \
+#define CORVANEL_CONTROLLER_EVENT(Name, Handler, field)                             \
   HRESULT Controller::add_##Name(Handler* handler, EventRegistrationToken* token) { \
-    if (closed_) return closed_error;                                            \
-    return field.add(handler, token);                                            \
-  }                                                                              \
+    if (closed_) return closed_error;                                               \
+    return field.add(handler, token);                                               \
+  }                                                                                 \
   HRESULT Controller::remove_##Name(EventRegistrationToken token) { return field.remove(token); }
 CORVANEL_CONTROLLER_EVENT(ZoomFactorChanged, ICoreWebView2ZoomFactorChangedEventHandler, zoom_changed_)
 CORVANEL_CONTROLLER_EVENT(MoveFocusRequested, ICoreWebView2MoveFocusRequestedEventHandler, move_focus_requested_)

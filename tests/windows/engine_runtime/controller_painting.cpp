@@ -30,8 +30,8 @@ bool painting_wanted() {
 
 std::vector<BYTE> decode_base64(std::string_view text) {
   DWORD size = 0;
-  if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, nullptr, &size,
-                            nullptr, nullptr)) {
+  if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, nullptr, &size, nullptr,
+                            nullptr)) {
     return {};
   }
   std::vector<BYTE> bytes(size);
@@ -54,8 +54,8 @@ HBITMAP decode_jpeg(const std::vector<BYTE>& bytes, int& width, int& height) {
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICFormatConverter> converter;
-  if (!stream || FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                                         &decoder)) ||
+  if (!stream ||
+      FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) ||
       FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
       FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
                                    WICBitmapPaletteTypeCustom))) {
@@ -156,11 +156,8 @@ LRESULT CALLBACK Painter::procedure(HWND window, UINT message, WPARAM wparam, LP
 
 LRESULT Painter::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_PAINT:
-      paint();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_PAINT: paint(); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_DESTROY: {
       // The parent is going, and this window with it.
       HWND gone = window_;
@@ -169,15 +166,9 @@ LRESULT Painter::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       controller_->parent_destroyed();  // may delete this
       return 0;
     }
-    case WM_SETFOCUS:
-      controller_->focus_changed(true);
-      return 0;
-    case WM_KILLFOCUS:
-      controller_->focus_changed(false);
-      return 0;
-    case WM_MOUSEMOVE:
-      mouse("mouseMoved", wparam, lparam);
-      return 0;
+    case WM_SETFOCUS: controller_->focus_changed(true); return 0;
+    case WM_KILLFOCUS: controller_->focus_changed(false); return 0;
+    case WM_MOUSEMOVE: mouse("mouseMoved", wparam, lparam); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetFocus(window_);
@@ -209,13 +200,9 @@ LRESULT Painter::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      key("rawKeyDown", wparam, lparam);
-      return 0;
+    case WM_SYSKEYDOWN: key("rawKeyDown", wparam, lparam); return 0;
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      key("keyUp", wparam, lparam);
-      return 0;
+    case WM_SYSKEYUP: key("keyUp", wparam, lparam); return 0;
     case WM_CHAR: {
       const wchar_t typed[2] = {static_cast<wchar_t>(wparam), 0};
       if (wparam < 0x20 && wparam != '\r') return 0;
@@ -226,8 +213,7 @@ LRESULT Painter::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       controller_->send_input("Input.dispatchKeyEvent", std::move(params.end_object()).take());
       return 0;
     }
-    default:
-      return DefWindowProcW(window_, message, wparam, lparam);
+    default: return DefWindowProcW(window_, message, wparam, lparam);
   }
 }
 

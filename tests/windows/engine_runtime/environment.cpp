@@ -124,11 +124,11 @@ HRESULT Environment::CreateCoreWebView2ControllerWithOptions(
   ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done(handler);
   ComPtr<Environment> self(this);
   ComPtr<Controller> controller;
-  controller = adopt(new Controller(parent, std::move(launch), background, [self, done](HRESULT result,
-                                                                                    Controller* made) {
-    done->Invoke(result, made);
-    if (made != nullptr) self->pending_.erase(made);
-  }));
+  controller =
+      adopt(new Controller(parent, std::move(launch), background, [self, done](HRESULT result, Controller* made) {
+        done->Invoke(result, made);
+        if (made != nullptr) self->pending_.erase(made);
+      }));
   Controller* raw = controller.Get();
   controllers_.insert(raw);
   controller->when_ended([this, raw] {
@@ -171,9 +171,7 @@ HRESULT Environment::add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedE
                                               EventRegistrationToken* token) {
   return browser_exited_.add(handler, token);
 }
-HRESULT Environment::remove_BrowserProcessExited(EventRegistrationToken token) {
-  return browser_exited_.remove(token);
-}
+HRESULT Environment::remove_BrowserProcessExited(EventRegistrationToken token) { return browser_exited_.remove(token); }
 
 HRESULT create_environment(PCWSTR, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
                            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {

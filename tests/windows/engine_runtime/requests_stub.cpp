@@ -12,7 +12,8 @@ namespace {
 class PassingRequests final : public ResourceRequests {
  public:
   explicit PassingRequests(std::shared_ptr<EngineLink> link) : link_(std::move(link)) {}
-  HRESULT add_filter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) override {
+  HRESULT add_filter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,
+                     COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) override {
     return S_OK;
   }
   HRESULT remove_filter(LPCWSTR, COREWEBVIEW2_WEB_RESOURCE_CONTEXT,

@@ -138,12 +138,12 @@ class WebView final : public ComObject<Unmodelled<ICoreWebView2_22>> {
   // ICoreWebView2_13
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) override;
   // ICoreWebView2_22
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
-      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
-  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
-      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                                      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
+  HRESULT STDMETHODCALLTYPE
+  RemoveWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                                         COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
 
  private:
   ~WebView() override;
@@ -170,7 +170,7 @@ class WebView final : public ComObject<Unmodelled<ICoreWebView2_22>> {
     std::string url;
     std::string network_id;  // the document request's, once seen
     bool committed = false;
-    std::string error;       // the engine's net error text, once failed
+    std::string error;  // the engine's net error text, once failed
     int http_status = 0;
   };
 

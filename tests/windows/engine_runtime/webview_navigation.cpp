@@ -6,8 +6,8 @@
 // title, its new windows, its renderer's crash and the browser's end.
 #include <simdjson.h>
 
-#include "common/json.h"
 #include "com_ptr.h"
+#include "common/json.h"
 #include "common/json_writer.h"
 #include "common/url.h"
 #include "event_args.h"
@@ -217,7 +217,8 @@ void WebView::on_response_received(std::string_view session, Element params) {
   if (session != main_session_ || !navigation_ || string_at(params, "type") != "Document") return;
   if (string_at(params, "requestId") != navigation_->network_id) return;
   std::int64_t status = 0;
-  if (params["response"]["status"].get(status) == simdjson::SUCCESS) navigation_->http_status = static_cast<int>(status);
+  if (params["response"]["status"].get(status) == simdjson::SUCCESS)
+    navigation_->http_status = static_cast<int>(status);
 }
 
 void WebView::complete_navigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
@@ -250,8 +251,8 @@ void WebView::on_window_open(Element params) {
   bool gesture = false;
   if (params["userGesture"].get(gesture) != simdjson::SUCCESS) gesture = false;
   ComPtr<NewWindowArgs> args;
-  args = adopt(new NewWindowArgs(system::to_wide(string_at(params, "url")), system::to_wide(string_at(params, "windowName")),
-                                gesture));
+  args = adopt(new NewWindowArgs(system::to_wide(string_at(params, "url")),
+                                 system::to_wide(string_at(params, "windowName")), gesture));
   new_window_requested_.raise(static_cast<ICoreWebView2*>(this), args.Get());
   if (!args->handled() || closed_) return;
   launch_.link->send("", "Target.getTargets", "{}", [this, alive = alive_](const Reply& reply) {

@@ -4,8 +4,8 @@
 // navigation has started), and web messages both ways.
 #include <simdjson.h>
 
-#include "common/json.h"
 #include "com_ptr.h"
+#include "common/json.h"
 #include "common/json_writer.h"
 #include "event_args.h"
 #include "out_values.h"
@@ -131,33 +131,30 @@ void WebView::run_script(PendingScript script, const std::string& context) {
   params.begin_object().key("expression").value(script.source);
   params.key("uniqueContextId").value(context);
   params.key("objectGroup").value("corvanel-execute-script").end_object();
-  launch_.link->send(session, "Runtime.evaluate", std::move(params).take(),
-                             [this, alive = alive_, session, finish](const Reply& reply) {
-                               if (!*alive) return;
-                               Element remote;
-                               Element thrown;
-                               if (!reply.ok() || reply.result["exceptionDetails"].get(thrown) == simdjson::SUCCESS ||
-                                   reply.result["result"].get(remote) != simdjson::SUCCESS) {
-                                 return finish("null");
-                               }
-                               std::string_view object_id = string_at(remote, "objectId");
-                               if (object_id.empty()) return finish(primitive_json(remote));
-                               json::Writer call;
-                               call.begin_object().key("functionDeclaration").value(to_json_function);
-                               call.key("objectId").value(object_id).key("returnByValue").value(true).end_object();
-                               launch_.link->send(session, "Runtime.callFunctionOn", std::move(call).take(),
-                                                  [finish](const Reply& converted) {
-                                                    std::string_view text;
-                                                    if (!converted.ok() ||
-                                                        converted.result["result"]["value"].get(text) !=
-                                                            simdjson::SUCCESS) {
-                                                      return finish("null");
-                                                    }
-                                                    finish(std::string(text));
-                                                  });
-                               launch_.link->send(session, "Runtime.releaseObjectGroup",
-                                                  R"({"objectGroup":"corvanel-execute-script"})");
-                             });
+  launch_.link->send(
+      session, "Runtime.evaluate", std::move(params).take(),
+      [this, alive = alive_, session, finish](const Reply& reply) {
+        if (!*alive) return;
+        Element remote;
+        Element thrown;
+        if (!reply.ok() || reply.result["exceptionDetails"].get(thrown) == simdjson::SUCCESS ||
+            reply.result["result"].get(remote) != simdjson::SUCCESS) {
+          return finish("null");
+        }
+        std::string_view object_id = string_at(remote, "objectId");
+        if (object_id.empty()) return finish(primitive_json(remote));
+        json::Writer call;
+        call.begin_object().key("functionDeclaration").value(to_json_function);
+        call.key("objectId").value(object_id).key("returnByValue").value(true).end_object();
+        launch_.link->send(session, "Runtime.callFunctionOn", std::move(call).take(), [finish](const Reply& converted) {
+          std::string_view text;
+          if (!converted.ok() || converted.result["result"]["value"].get(text) != simdjson::SUCCESS) {
+            return finish("null");
+          }
+          finish(std::string(text));
+        });
+        launch_.link->send(session, "Runtime.releaseObjectGroup", R"({"objectGroup":"corvanel-execute-script"})");
+      });
 }
 
 HRESULT WebView::PostWebMessageAsJson(LPCWSTR message) {

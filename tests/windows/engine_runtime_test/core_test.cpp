@@ -2,8 +2,8 @@
 // the SDK's interfaces as a host calls them, against the real engine: where
 // scripts run, what messages carry, the order of navigation events and
 // their cancelling, crashes, and the ledger's account of what a test left.
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <gtest/gtest.h>
 
@@ -109,8 +109,6 @@ std::string PageServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-
-
 // ---- what every test needs: the runtime, a window, a web view
 
 struct Runtime {
@@ -125,7 +123,8 @@ struct Runtime {
 const Runtime& runtime() {
   static Runtime loaded = [] {
     Runtime r;
-    r.library = LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    r.library = LoadLibraryExW(L"WebView2Loader.dll", nullptr,
+                               LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (r.library == nullptr) {
       std::fprintf(stderr, "WebView2Loader.dll: error %lu\n", GetLastError());
       return r;
@@ -181,22 +180,26 @@ constexpr const char* second_script = "(window.order = window.order || []).push(
 
 std::map<std::string, std::string> pages(int) {
   return {
-      {"/top", "<!doctype html><title>top</title><script>window.seenByPage = (window.order || []).slice();</script>"
-               "<iframe id=frame></iframe><script>"
-               "addEventListener('message', e => { window.frameSaw = e.data; });"
-               "document.getElementById('frame').src = location.href.replace('127.0.0.1', 'localhost')"
-               ".replace('/top', '/frame');</script>"},
-      {"/frame", "<!doctype html><script>parent.postMessage((window.order || []).slice(), '*');"
-                 "window.chrome.webview.postMessage('from the frame');</script>"},
+      {"/top",
+       "<!doctype html><title>top</title><script>window.seenByPage = (window.order || []).slice();</script>"
+       "<iframe id=frame></iframe><script>"
+       "addEventListener('message', e => { window.frameSaw = e.data; });"
+       "document.getElementById('frame').src = location.href.replace('127.0.0.1', 'localhost')"
+       ".replace('/top', '/frame');</script>"},
+      {"/frame",
+       "<!doctype html><script>parent.postMessage((window.order || []).slice(), '*');"
+       "window.chrome.webview.postMessage('from the frame');</script>"},
       {"/a", "<!doctype html><title>a</title><p>a"},
       {"/b", "<!doctype html><title>b</title><p>b"},
       {"/blocked", "<!doctype html><title>blocked</title>"},
-      {"/red", "<!doctype html><style>html, body { margin: 0; height: 100%; background: rgb(255, 0, 0); }</style>"
-               "<button style='position:absolute; left:0; top:0; width:200px; height:100px' "
-               "onclick=\"document.title = 'clicked'\">greet</button>"},
-      {"/talk", "<!doctype html><title>talk</title><script>"
-                "chrome.webview.addEventListener('message', e => chrome.webview.postMessage({echo: e.data}));"
-                "chrome.webview.postMessage('hello');</script>"},
+      {"/red",
+       "<!doctype html><style>html, body { margin: 0; height: 100%; background: rgb(255, 0, 0); }</style>"
+       "<button style='position:absolute; left:0; top:0; width:200px; height:100px' "
+       "onclick=\"document.title = 'clicked'\">greet</button>"},
+      {"/talk",
+       "<!doctype html><title>talk</title><script>"
+       "chrome.webview.addEventListener('message', e => chrome.webview.postMessage({echo: e.data}));"
+       "chrome.webview.postMessage('hello');</script>"},
   };
 }
 
@@ -375,12 +378,12 @@ TEST_F(CoreTest, ExecuteScriptAnswersWithJsonAndRunsInTheNewDocumentOnceANavigat
   // Asked after NavigationStarting: the answer is the next document's.
   std::string during = "(none)";
   bool answered = false;
-  auto answer = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-      IID_ICoreWebView2ExecuteScriptCompletedHandler, [&](HRESULT, LPCWSTR json) {
-        during = system::to_utf8(json);
-        answered = true;
-        return S_OK;
-      });
+  auto answer = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(IID_ICoreWebView2ExecuteScriptCompletedHandler,
+                                                                         [&](HRESULT, LPCWSTR json) {
+                                                                           during = system::to_utf8(json);
+                                                                           answered = true;
+                                                                           return S_OK;
+                                                                         });
   on<ICoreWebView2NavigationStartingEventHandler>(
       &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
       [&](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs*) {
@@ -462,9 +465,9 @@ TEST_F(CoreTest, NavigationEventsComeInTheSdksOrderAndACancelledNavigationLeaves
         args->get_WebErrorStatus(&status);
         args->get_NavigationId(&id);
         ids.push_back(id);
-        events.push_back(success ? "completed"
-                                 : status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ? "cancelled"
-                                                                                              : "failed");
+        events.push_back(success                                                      ? "completed"
+                         : status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ? "cancelled"
+                                                                                      : "failed");
         return S_OK;
       });
 
@@ -543,8 +546,8 @@ TEST_F(CoreTest, TheLedgerReportsAnObjectStillHeldAndAStringNeverFreed) {
 // The real runtime ends a creation whose parent window is destroyed with
 // E_ABORT, there and then, inside DestroyWindow.
 TEST_F(CoreTest, AControllerWhoseParentGoesWhileItIsMadeEndsWithAbort) {
-  HWND parent = CreateWindowExW(0, L"STATIC", L"going", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND parent =
+      CreateWindowExW(0, L"STATIC", L"going", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
   std::vector<HRESULT> results;
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
