@@ -10,7 +10,8 @@ Deferral::Deferral(std::string what, std::function<void()> completed)
 }
 
 Deferral::~Deferral() {
-  if (!done_) Ledger::instance().fault("deferral released without Complete: " + what_ + " waits until the web view closes");
+  if (!done_)
+    Ledger::instance().fault("deferral released without Complete: " + what_ + " waits until the web view closes");
 }
 
 HRESULT Deferral::Complete() {

@@ -102,12 +102,9 @@ COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_of_resource_type(std::string_view reso
 
 COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source_kind_of(RequestSource source) {
   switch (source) {
-    case RequestSource::shared_worker:
-      return COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER;
-    case RequestSource::service_worker:
-      return COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER;
-    case RequestSource::document:
-      break;
+    case RequestSource::shared_worker: return COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER;
+    case RequestSource::service_worker: return COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER;
+    case RequestSource::document: break;
   }
   return COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
 }

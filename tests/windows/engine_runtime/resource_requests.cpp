@@ -135,7 +135,8 @@ class EngineResourceRequests final : public ResourceRequests {
     }
     Paused paused{std::string(session), std::move(request_id), context, source_kind_of(source), {}};
     if (converted->body_elsewhere) {
-      return fetch_body_then_raise(std::move(paused), std::move(*converted), std::string(string_at(params, "networkId")));
+      return fetch_body_then_raise(std::move(paused), std::move(*converted),
+                                   std::string(string_at(params, "networkId")));
     }
     raise(std::move(paused), std::move(*converted));
   }
@@ -165,34 +166,35 @@ class EngineResourceRequests final : public ResourceRequests {
   // made it, so it fails.
   void fetch_body_then_raise(Paused paused, EngineRequest request, std::string network_id) {
     const std::string id = network_id.empty() ? paused.request_id : network_id;
-    link_->send(paused.session, "Network.getRequestPostData", json::object_of("requestId", id),
-                [this, alive = alive_, paused = std::move(paused), request = std::move(request)](const Reply& reply) mutable {
-                  if (!*alive) return;
-                  std::string_view data = string_at(reply.result, "postData");
-                  bool base64 = false;
-                  if (reply.ok() && reply.result["base64Encoded"].get(base64) != simdjson::SUCCESS) base64 = false;
-                  auto body = std::make_shared<http::Bytes>();
-                  if (!reply.ok() || (base64 && !window::engine::append_base64_decoded(*body, data))) {
-                    log::record(log::Level::warn, log_target,
-                                "request body not handed over: " + request.method + " " + request.uri);
-                    return fail(paused.session, paused.request_id);
-                  }
-                  if (!base64) body->assign(data.begin(), data.end());
-                  request.body = std::move(body);
-                  request.body_elsewhere = false;
-                  raise(std::move(paused), std::move(request));
-                });
+    link_->send(
+        paused.session, "Network.getRequestPostData", json::object_of("requestId", id),
+        [this, alive = alive_, paused = std::move(paused), request = std::move(request)](const Reply& reply) mutable {
+          if (!*alive) return;
+          std::string_view data = string_at(reply.result, "postData");
+          bool base64 = false;
+          if (reply.ok() && reply.result["base64Encoded"].get(base64) != simdjson::SUCCESS) base64 = false;
+          auto body = std::make_shared<http::Bytes>();
+          if (!reply.ok() || (base64 && !window::engine::append_base64_decoded(*body, data))) {
+            log::record(log::Level::warn, log_target,
+                        "request body not handed over: " + request.method + " " + request.uri);
+            return fail(paused.session, paused.request_id);
+          }
+          if (!base64) body->assign(data.begin(), data.end());
+          request.body = std::move(body);
+          request.body_elsewhere = false;
+          raise(std::move(paused), std::move(request));
+        });
   }
 
   void raise(Paused paused, EngineRequest request) {
     ComPtr<WebResourceRequest> converted;
     converted.Attach(new WebResourceRequest(std::move(request)));
     const std::string request_id = paused.request_id;
-    paused.args.Attach(new WebResourceRequestedArgs(
-        converted, paused.context, paused.source,
-        [this, session = paused.session, request_id](WebResourceRequestedArgs& args) {
-          finish(session, request_id, args);
-        }));
+    paused.args.Attach(
+        new WebResourceRequestedArgs(converted, paused.context, paused.source,
+                                     [this, session = paused.session, request_id](WebResourceRequestedArgs& args) {
+                                       finish(session, request_id, args);
+                                     }));
     ComPtr<WebResourceRequestedArgs> args = paused.args;
     paused_.emplace(Key{paused.session, request_id}, std::move(paused));
 

@@ -29,16 +29,10 @@ HRESULT ContentStream::Write(const void*, ULONG, ULONG* written) {
 HRESULT ContentStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) {
   std::int64_t base = 0;
   switch (origin) {
-    case STREAM_SEEK_SET:
-      break;
-    case STREAM_SEEK_CUR:
-      base = static_cast<std::int64_t>(position_);
-      break;
-    case STREAM_SEEK_END:
-      base = static_cast<std::int64_t>(bytes_->size());
-      break;
-    default:
-      return STG_E_INVALIDFUNCTION;
+    case STREAM_SEEK_SET: break;
+    case STREAM_SEEK_CUR: base = static_cast<std::int64_t>(position_); break;
+    case STREAM_SEEK_END: base = static_cast<std::int64_t>(bytes_->size()); break;
+    default: return STG_E_INVALIDFUNCTION;
   }
   const std::int64_t target = base + move.QuadPart;
   if (target < 0) return STG_E_INVALIDFUNCTION;

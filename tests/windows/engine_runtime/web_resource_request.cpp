@@ -29,7 +29,8 @@ void append_engine_header(HeaderList& headers, std::string_view name, std::strin
 Result<EngineRequest> engine_request_of(Element request) {
   EngineRequest converted;
   std::string_view method, url;
-  if (request["method"].get(method) != simdjson::SUCCESS || method.empty()) return make_error("request without a method");
+  if (request["method"].get(method) != simdjson::SUCCESS || method.empty())
+    return make_error("request without a method");
   if (request["url"].get(url) != simdjson::SUCCESS || url.empty()) return make_error("request without a URL");
   converted.method = std::string(method);
   converted.uri = std::string(url);

@@ -12,8 +12,8 @@ using Microsoft::WRL::ComPtr;
 WebResourceRequestedArgs::WebResourceRequestedArgs(ComPtr<WebResourceRequest> request,
                                                    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
                                                    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source, Done done)
-    : ComObject("WebResourceRequestedEventArgs", {&IID_ICoreWebView2WebResourceRequestedEventArgs,
-                                                  &IID_ICoreWebView2WebResourceRequestedEventArgs2}),
+    : ComObject("WebResourceRequestedEventArgs",
+                {&IID_ICoreWebView2WebResourceRequestedEventArgs, &IID_ICoreWebView2WebResourceRequestedEventArgs2}),
       request_(std::move(request)),
       context_(context),
       source_(source),
@@ -81,9 +81,7 @@ void WebResourceRequestedArgs::abandon() {
   done_ = nullptr;
 }
 
-std::string WebResourceRequestedArgs::description() const {
-  return request_->method() + " " + request_->uri();
-}
+std::string WebResourceRequestedArgs::description() const { return request_->method() + " " + request_->uri(); }
 
 void WebResourceRequestedArgs::finish_if_done() {
   if (raising_ || open_deferrals_ > 0 || finished_) return;

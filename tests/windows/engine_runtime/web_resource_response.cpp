@@ -93,8 +93,8 @@ HRESULT create_web_resource_response(IStream* content, int status_code, LPCWSTR 
   *response = nullptr;
   HeaderList parsed;
   if (HRESULT result = parse_header_lines(headers, parsed); FAILED(result)) return result;
-  *response = new WebResourceResponse(content, status_code, reason_phrase == nullptr ? L"" : reason_phrase,
-                                      std::move(parsed));
+  *response =
+      new WebResourceResponse(content, status_code, reason_phrase == nullptr ? L"" : reason_phrase, std::move(parsed));
   return S_OK;
 }
 

@@ -5,8 +5,8 @@
 // them, preflights and service workers. The pages come from a loopback
 // server of the test's own, which also tells which requests reached the
 // network, and the pages report what they read to it.
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <gtest/gtest.h>
@@ -132,9 +132,10 @@ class LoopbackServer {
       }
       seen_.push_back(std::move(seen));
     }
-    const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: " + content_type +
-                                 "\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string response =
+        "HTTP/1.1 200 OK\r\nContent-Type: " + content_type +
+        "\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body;
     send(client, response.data(), static_cast<int>(response.size()), 0);
     shutdown(client, SD_SEND);
     while (recv(client, buffer, sizeof buffer, 0) > 0) {
@@ -221,7 +222,8 @@ class RequestsTest : public testing::Test {
   static void SetUpTestSuite() {
     // A profile of this run's own: a service worker registered by an
     // earlier run must not answer for this one.
-    folder_ = std::filesystem::temp_directory_path() / ("corvanel-requests-test-" + std::to_string(GetCurrentProcessId()));
+    folder_ =
+        std::filesystem::temp_directory_path() / ("corvanel-requests-test-" + std::to_string(GetCurrentProcessId()));
     const auto& folder = folder_;
     HRESULT created = E_PENDING;
     const HRESULT called = CreateCoreWebView2EnvironmentWithOptions(
@@ -248,8 +250,8 @@ class RequestsTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(environment_);
     checkpoint_ = engine_runtime_checkpoint();
-    window_ = CreateWindowExW(0, L"STATIC", L"requests", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
-                              nullptr, nullptr);
+    window_ = CreateWindowExW(0, L"STATIC", L"requests", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                              nullptr);
     ASSERT_NE(window_, nullptr);
     HRESULT created = E_PENDING;
     ASSERT_HRESULT_SUCCEEDED(environment_->CreateCoreWebView2Controller(
@@ -309,10 +311,12 @@ class RequestsTest : public testing::Test {
         &handler_token_));
   }
 
-  void add_filter(const std::wstring& uri,
-                  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL,
-                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL) {
-    ASSERT_HRESULT_SUCCEEDED(webview_->AddWebResourceRequestedFilterWithRequestSourceKinds(uri.c_str(), context, kinds));
+  void add_filter(
+      const std::wstring& uri,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL,
+      COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL) {
+    ASSERT_HRESULT_SUCCEEDED(
+        webview_->AddWebResourceRequestedFilterWithRequestSourceKinds(uri.c_str(), context, kinds));
   }
 
   ComPtr<ICoreWebView2WebResourceResponse> response(int status, const wchar_t* reason, const wchar_t* headers,
@@ -390,13 +394,13 @@ TEST_F(RequestsTest, FiltersMatchAsTheSdkSays) {
     ComPtr<ICoreWebView2> webview = webview_;
     bool done = false;
     const std::string script = "fetch(" + std::string("'") + row.fetched + "').then(r => r.text(), e => 'failed')";
-    webview->ExecuteScript(system::to_wide(script).c_str(),
-                           make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-                               IID_ICoreWebView2ExecuteScriptCompletedHandler, [&](HRESULT, LPCWSTR) {
-                                 done = true;
-                                 return S_OK;
-                               })
-                               .Get());
+    webview->ExecuteScript(system::to_wide(script).c_str(), make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+                                                                IID_ICoreWebView2ExecuteScriptCompletedHandler,
+                                                                [&](HRESULT, LPCWSTR) {
+                                                                  done = true;
+                                                                  return S_OK;
+                                                                })
+                                                                .Get());
     ASSERT_TRUE(pump_until([&] { return done; }));
     // The fetch has started; it is raised (or not) before it ends.
     pump_until([&] { return !raised_.empty(); }, std::chrono::milliseconds(row.raised ? 10000 : 1500));
@@ -428,7 +432,8 @@ TEST_F(RequestsTest, MatchedRequestsAreAnsweredHereTheOthersReachTheNetwork) {
     request->get_Uri(&uri);
     if (taken(uri).ends_with("/unanswered")) return;
     args->put_Response(
-        response(201, L"Made Here", L"Content-Type: text/plain\r\nX-Test: one\r\nX-Test: two\n", "answered body").Get());
+        response(201, L"Made Here", L"Content-Type: text/plain\r\nX-Test: one\r\nX-Test: two\n", "answered body")
+            .Get());
   });
   open_page("/answers", R"(
     const answered = await fetch('/answered?x=1');
@@ -438,9 +443,8 @@ TEST_F(RequestsTest, MatchedRequestsAreAnsweredHereTheOthersReachTheNetwork) {
     await report({status: answered.status, reason: answered.statusText, test: answered.headers.get('x-test'),
                   text, unanswered, other});
   )");
-  EXPECT_EQ(wait_for_report(),
-            R"({"status":201,"reason":"Made Here","test":"one, two","text":"answered body",)"
-            R"("unanswered":"from the network","other":"from the network"})");
+  EXPECT_EQ(wait_for_report(), R"({"status":201,"reason":"Made Here","test":"one, two","text":"answered body",)"
+                               R"("unanswered":"from the network","other":"from the network"})");
   EXPECT_FALSE(server_.saw("/answered?x=1"));
   EXPECT_TRUE(server_.saw("/unanswered"));
   EXPECT_TRUE(server_.saw("/other"));
