@@ -17,7 +17,7 @@
 #include "common/json_writer.h"
 #include "common/result.h"
 #include "window/engine/devtools_message.h"
-#include "window/engine/devtools_pipe.h"
+#include "window/engine/message_writer.h"
 
 namespace corvanel::window::engine {
 
@@ -36,7 +36,7 @@ using EventHandler = std::function<void(std::string_view session, std::string_vi
 
 class DevToolsConnection {
  public:
-  explicit DevToolsConnection(std::unique_ptr<DevToolsPipeWriter> writer) : writer_(std::move(writer)) {}
+  explicit DevToolsConnection(std::unique_ptr<MessageWriter> writer) : writer_(std::move(writer)) {}
 
   void set_event_handler(EventHandler handler) { on_event_ = std::move(handler); }
 
@@ -73,7 +73,7 @@ class DevToolsConnection {
   std::unique_ptr<simdjson::dom::parser> take_parser();
   void give_back(std::unique_ptr<simdjson::dom::parser> parser, std::size_t message_size);
 
-  std::unique_ptr<DevToolsPipeWriter> writer_;
+  std::unique_ptr<MessageWriter> writer_;
   EventHandler on_event_;
   std::uint64_t next_id_ = 1;
   std::unordered_map<std::uint64_t, ReplyCallback> pending_;

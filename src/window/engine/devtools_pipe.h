@@ -10,6 +10,7 @@
 
 #include "common/result.h"
 #include "window/engine/devtools_message.h"
+#include "window/engine/message_writer.h"
 
 namespace corvanel::window::engine {
 
@@ -32,13 +33,13 @@ class DevToolsPipeReader {
   std::thread thread_;
 };
 
-class DevToolsPipeWriter {
+class DevToolsPipeWriter : public MessageWriter {
  public:
   explicit DevToolsPipeWriter(int fd) : fd_(fd) {}
   // message must end with the NUL terminator. Fails when the browser has
   // gone.
-  Result<void> write(std::string_view message);
-  void close();
+  Result<void> write(std::string_view message) override;
+  void close() override;
 
  private:
   std::mutex mutex_;

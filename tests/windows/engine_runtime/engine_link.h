@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "window/engine/devtools_connection.h"
@@ -72,8 +73,15 @@ class EngineLink {
 
   // What the tests ask of the relay on the Linux side: the browser process's
   // id, and killing it or one of its children (a renderer) with SIGKILL.
+  // Both of the calls below wait for the relay's answer (it answers at
+  // once): when kill_process returns, the signal has been sent, and the
+  // engine's own account of it (a crashed target, the end) follows through
+  // this thread's messages.
   virtual unsigned long browser_process_id() const = 0;
   virtual void kill_process(unsigned long process_id) = 0;
+  // The browser's renderer processes as the system lists them now; empty
+  // once the engine has gone.
+  virtual std::vector<unsigned long> renderer_process_ids() = 0;
 };
 
 }  // namespace corvanel::engine_runtime
