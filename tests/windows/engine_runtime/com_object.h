@@ -5,6 +5,7 @@
 // does not would let the host's mistakes pass.
 #pragma once
 
+#include <unknwn.h>
 #include <windows.h>
 
 #include <atomic>

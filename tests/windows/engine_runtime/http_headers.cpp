@@ -4,7 +4,7 @@
 
 #include "common/http.h"
 #include "system/wide_text.h"
-#include "web_resource_out_pointer.h"
+#include "out_values.h"
 
 namespace corvanel::engine_runtime {
 namespace {
@@ -31,27 +31,23 @@ bool valid_value(LPCWSTR value) {
 
 std::string utf8(LPCWSTR text) { return text == nullptr ? std::string() : system::to_utf8(text); }
 
-HRESULT hand_out_first(const HeaderList& headers, LPCWSTR name, LPWSTR* value, const char* method) {
-  if (out_pointer_missing(value, method)) return E_POINTER;
+HRESULT first_value(const HeaderList& headers, LPCWSTR name, LPWSTR* value) {
+  if (value == nullptr) return E_POINTER;
   *value = nullptr;
   if (name == nullptr) return E_INVALIDARG;
   const Header* found = headers.first(utf8(name));
   if (found == nullptr) return not_found;
-  *value = Ledger::instance().hand_out(system::to_wide(found->value));
-  return S_OK;
+  return out_string(system::to_wide(found->value), value);
 }
 
-HRESULT iterator_of(std::vector<Header> headers, ICoreWebView2HttpHeadersCollectionIterator** iterator,
-                    const char* method) {
-  if (out_pointer_missing(iterator, method)) return E_POINTER;
+HRESULT iterator_of(std::vector<Header> headers, ICoreWebView2HttpHeadersCollectionIterator** iterator) {
+  if (iterator == nullptr) return E_POINTER;
   *iterator = new HttpHeadersIterator(std::move(headers));
   return S_OK;
 }
 
-HRESULT contains_in(const HeaderList& headers, LPCWSTR name, BOOL* contains, const char* method) {
-  if (out_pointer_missing(contains, method)) return E_POINTER;
-  *contains = name != nullptr && headers.first(utf8(name)) != nullptr;
-  return S_OK;
+HRESULT contains_in(const HeaderList& headers, LPCWSTR name, BOOL* contains) {
+  return out_flag(name != nullptr && headers.first(utf8(name)) != nullptr, contains);
 }
 
 }  // namespace
@@ -96,24 +92,21 @@ HttpHeadersIterator::HttpHeadersIterator(std::vector<Header> headers)
       headers_(std::move(headers)) {}
 
 HRESULT HttpHeadersIterator::GetCurrentHeader(LPWSTR* name, LPWSTR* value) {
-  if (out_pointer_missing(name, "GetCurrentHeader") || out_pointer_missing(value, "GetCurrentHeader")) {
+  if (name == nullptr || value == nullptr) {
     return E_POINTER;
   }
   *name = *value = nullptr;
   if (at_ >= headers_.size()) return HRESULT_FROM_WIN32(ERROR_INVALID_INDEX);
-  *name = Ledger::instance().hand_out(system::to_wide(headers_[at_].name));
-  *value = Ledger::instance().hand_out(system::to_wide(headers_[at_].value));
-  return S_OK;
+  if (HRESULT result = out_string(system::to_wide(headers_[at_].name), name); FAILED(result)) return result;
+  return out_string(system::to_wide(headers_[at_].value), value);
 }
 
 HRESULT HttpHeadersIterator::get_HasCurrentHeader(BOOL* has_current) {
-  if (out_pointer_missing(has_current, "get_HasCurrentHeader")) return E_POINTER;
-  *has_current = at_ < headers_.size();
-  return S_OK;
+  return out_flag(at_ < headers_.size(), has_current);
 }
 
 HRESULT HttpHeadersIterator::MoveNext(BOOL* has_next) {
-  if (out_pointer_missing(has_next, "MoveNext")) return E_POINTER;
+  if (has_next == nullptr) return E_POINTER;
   if (at_ < headers_.size()) ++at_;
   *has_next = at_ < headers_.size();
   return S_OK;
@@ -123,16 +116,16 @@ HttpRequestHeaders::HttpRequestHeaders(HeaderList headers)
     : ComObject("HttpRequestHeaders", {&IID_ICoreWebView2HttpRequestHeaders}), headers_(std::move(headers)) {}
 
 HRESULT HttpRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
-  return hand_out_first(headers_, name, value, "ICoreWebView2HttpRequestHeaders::GetHeader");
+  return first_value(headers_, name, value);
 }
 
 HRESULT HttpRequestHeaders::GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** headers) {
   if (name == nullptr) return E_INVALIDARG;
-  return iterator_of(headers_.all(utf8(name)), headers, "ICoreWebView2HttpRequestHeaders::GetHeaders");
+  return iterator_of(headers_.all(utf8(name)), headers);
 }
 
 HRESULT HttpRequestHeaders::Contains(LPCWSTR name, BOOL* contains) {
-  return contains_in(headers_, name, contains, "ICoreWebView2HttpRequestHeaders::Contains");
+  return contains_in(headers_, name, contains);
 }
 
 HRESULT HttpRequestHeaders::SetHeader(LPCWSTR name, LPCWSTR value) {
@@ -149,7 +142,7 @@ HRESULT HttpRequestHeaders::RemoveHeader(LPCWSTR name) {
 }
 
 HRESULT HttpRequestHeaders::GetIterator(ICoreWebView2HttpHeadersCollectionIterator** headers) {
-  return iterator_of(headers_.entries(), headers, "ICoreWebView2HttpRequestHeaders::GetIterator");
+  return iterator_of(headers_.entries(), headers);
 }
 
 HttpResponseHeaders::HttpResponseHeaders(HeaderList headers)
@@ -162,20 +155,20 @@ HRESULT HttpResponseHeaders::AppendHeader(LPCWSTR name, LPCWSTR value) {
 }
 
 HRESULT HttpResponseHeaders::Contains(LPCWSTR name, BOOL* contains) {
-  return contains_in(headers_, name, contains, "ICoreWebView2HttpResponseHeaders::Contains");
+  return contains_in(headers_, name, contains);
 }
 
 HRESULT HttpResponseHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
-  return hand_out_first(headers_, name, value, "ICoreWebView2HttpResponseHeaders::GetHeader");
+  return first_value(headers_, name, value);
 }
 
 HRESULT HttpResponseHeaders::GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** headers) {
   if (name == nullptr) return E_INVALIDARG;
-  return iterator_of(headers_.all(utf8(name)), headers, "ICoreWebView2HttpResponseHeaders::GetHeaders");
+  return iterator_of(headers_.all(utf8(name)), headers);
 }
 
 HRESULT HttpResponseHeaders::GetIterator(ICoreWebView2HttpHeadersCollectionIterator** headers) {
-  return iterator_of(headers_.entries(), headers, "ICoreWebView2HttpResponseHeaders::GetIterator");
+  return iterator_of(headers_.entries(), headers);
 }
 
 HRESULT read_response_headers(ICoreWebView2HttpResponseHeaders* headers, HeaderList& out) {

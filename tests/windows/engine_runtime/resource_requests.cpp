@@ -10,10 +10,11 @@
 #include "common/json.h"
 #include "common/json_writer.h"
 #include "common/log.h"
+#include "event_handlers.h"
 #include "request_filter.h"
 #include "system/wide_text.h"
 #include "web_resource_content.h"
-#include "web_resource_out_pointer.h"
+#include "out_values.h"
 #include "web_resource_request.h"
 #include "web_resource_requested_args.h"
 #include "window/engine/base64.h"
@@ -24,7 +25,6 @@ namespace {
 using Microsoft::WRL::ComPtr;
 
 constexpr std::string_view log_target = "corvanel::engine_runtime";
-constexpr HRESULT closed_error = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
 // Every request of the session is paused and matched here: the SDK's
 // wildcards, contexts and source kinds are ours to judge exactly, and a
@@ -83,17 +83,10 @@ class EngineResourceRequests final : public ResourceRequests {
   }
 
   HRESULT add_handler(ICoreWebView2WebResourceRequestedEventHandler* handler, EventRegistrationToken* token) override {
-    if (out_pointer_missing(token, "add_WebResourceRequested")) return E_POINTER;
-    if (handler == nullptr) return E_INVALIDARG;
     if (closed_) return closed_error;
-    token->value = next_token_++;
-    handlers_.emplace(token->value, handler);
-    return S_OK;
+    return handlers_.add(handler, token);
   }
-  HRESULT remove_handler(EventRegistrationToken token) override {
-    handlers_.erase(token.value);
-    return S_OK;
-  }
+  HRESULT remove_handler(EventRegistrationToken token) override { return handlers_.remove(token); }
 
   void attach(const std::string& session, RequestSource source, std::function<void()> ready) override {
     if (closed_) {
@@ -198,18 +191,11 @@ class EngineResourceRequests final : public ResourceRequests {
     ComPtr<WebResourceRequestedArgs> args = paused.args;
     paused_.emplace(Key{paused.session, request_id}, std::move(paused));
 
-    // A handler may remove handlers, close the web view or release its last
-    // count of it: the list is copied, the sender held, and closing ends
-    // the round.
-    std::vector<ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> handlers;
-    for (const auto& [token, handler] : handlers_) handlers.push_back(handler);
+    // A handler may close the web view or release its last count of it: the
+    // sender is held, and closing drops the handlers not called yet.
     ComPtr<ICoreWebView2> sender(sender_);
-    auto alive = alive_;
-    for (const auto& handler : handlers) {
-      if (!*alive) break;
-      handler->Invoke(sender.Get(), args.Get());
-    }
-    if (*alive) args->raised();
+    handlers_.raise(sender.Get(), static_cast<ICoreWebView2WebResourceRequestedEventArgs*>(args.Get()));
+    if (*alive_) args->raised();
   }
 
   void finish(const std::string& session, const std::string& request_id, WebResourceRequestedArgs& args) {
@@ -284,8 +270,7 @@ class EngineResourceRequests final : public ResourceRequests {
   std::shared_ptr<EngineLink> link_;
   ICoreWebView2* sender_;
   RequestFilters filters_;
-  std::map<std::int64_t, ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> handlers_;
-  std::int64_t next_token_ = 1;
+  EventHandlers<ICoreWebView2WebResourceRequestedEventHandler> handlers_;
   std::unordered_map<std::string, RequestSource> sessions_;
   // Requests raised and not yet gone on, by session and the engine's id.
   using Key = std::pair<std::string, std::string>;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "web_resource_out_pointer.h"
+#include "out_values.h"
 
 namespace corvanel::engine_runtime {
 
@@ -68,7 +68,7 @@ HRESULT ContentStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { retur
 HRESULT ContentStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return STG_E_INVALIDFUNCTION; }
 
 HRESULT ContentStream::Stat(STATSTG* status, DWORD) {
-  if (out_pointer_missing(status, "IStream::Stat")) return STG_E_INVALIDPOINTER;
+  if (status == nullptr) return STG_E_INVALIDPOINTER;
   *status = STATSTG{};
   status->type = STGTY_STREAM;
   status->cbSize.QuadPart = bytes_->size();
@@ -77,7 +77,7 @@ HRESULT ContentStream::Stat(STATSTG* status, DWORD) {
 }
 
 HRESULT ContentStream::Clone(IStream** copy) {
-  if (out_pointer_missing(copy, "IStream::Clone")) return STG_E_INVALIDPOINTER;
+  if (copy == nullptr) return STG_E_INVALIDPOINTER;
   *copy = new ContentStream(bytes_, position_);
   return S_OK;
 }

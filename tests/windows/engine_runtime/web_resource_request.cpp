@@ -4,7 +4,7 @@
 
 #include "system/wide_text.h"
 #include "web_resource_content.h"
-#include "web_resource_out_pointer.h"
+#include "out_values.h"
 #include "window/engine/base64.h"
 
 namespace corvanel::engine_runtime {
@@ -73,9 +73,7 @@ WebResourceRequest::WebResourceRequest(EngineRequest request)
 }
 
 HRESULT WebResourceRequest::get_Uri(LPWSTR* uri) {
-  if (out_pointer_missing(uri, "ICoreWebView2WebResourceRequest::get_Uri")) return E_POINTER;
-  *uri = Ledger::instance().hand_out(system::to_wide(uri_));
-  return S_OK;
+  return out_string(system::to_wide(uri_), uri);
 }
 
 HRESULT WebResourceRequest::put_Uri(LPCWSTR uri) {
@@ -86,9 +84,7 @@ HRESULT WebResourceRequest::put_Uri(LPCWSTR uri) {
 }
 
 HRESULT WebResourceRequest::get_Method(LPWSTR* method) {
-  if (out_pointer_missing(method, "ICoreWebView2WebResourceRequest::get_Method")) return E_POINTER;
-  *method = Ledger::instance().hand_out(system::to_wide(method_));
-  return S_OK;
+  return out_string(system::to_wide(method_), method);
 }
 
 HRESULT WebResourceRequest::put_Method(LPCWSTR method) {
@@ -99,10 +95,7 @@ HRESULT WebResourceRequest::put_Method(LPCWSTR method) {
 }
 
 HRESULT WebResourceRequest::get_Content(IStream** content) {
-  if (out_pointer_missing(content, "ICoreWebView2WebResourceRequest::get_Content")) return E_POINTER;
-  *content = content_.Get();
-  if (*content != nullptr) (*content)->AddRef();
-  return S_OK;
+  return out_interface<IStream>(content_.Get(), content);
 }
 
 HRESULT WebResourceRequest::put_Content(IStream* content) {
@@ -112,10 +105,7 @@ HRESULT WebResourceRequest::put_Content(IStream* content) {
 }
 
 HRESULT WebResourceRequest::get_Headers(ICoreWebView2HttpRequestHeaders** headers) {
-  if (out_pointer_missing(headers, "ICoreWebView2WebResourceRequest::get_Headers")) return E_POINTER;
-  *headers = headers_.Get();
-  (*headers)->AddRef();
-  return S_OK;
+  return out_interface<ICoreWebView2HttpRequestHeaders>(headers_.Get(), headers);
 }
 
 HRESULT WebResourceRequest::write_changes(json::Writer& params) const {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "deferral.h"
-#include "web_resource_out_pointer.h"
+#include "out_values.h"
 
 namespace corvanel::engine_runtime {
 
@@ -20,17 +20,11 @@ WebResourceRequestedArgs::WebResourceRequestedArgs(ComPtr<WebResourceRequest> re
       done_(std::move(done)) {}
 
 HRESULT WebResourceRequestedArgs::get_Request(ICoreWebView2WebResourceRequest** request) {
-  if (out_pointer_missing(request, "ICoreWebView2WebResourceRequestedEventArgs::get_Request")) return E_POINTER;
-  *request = request_.Get();
-  (*request)->AddRef();
-  return S_OK;
+  return out_interface<ICoreWebView2WebResourceRequest>(request_.Get(), request);
 }
 
 HRESULT WebResourceRequestedArgs::get_Response(ICoreWebView2WebResourceResponse** response) {
-  if (out_pointer_missing(response, "ICoreWebView2WebResourceRequestedEventArgs::get_Response")) return E_POINTER;
-  *response = response_.Get();
-  if (*response != nullptr) (*response)->AddRef();
-  return S_OK;
+  return out_interface<ICoreWebView2WebResourceResponse>(response_.Get(), response);
 }
 
 HRESULT WebResourceRequestedArgs::put_Response(ICoreWebView2WebResourceResponse* response) {
@@ -42,7 +36,7 @@ HRESULT WebResourceRequestedArgs::put_Response(ICoreWebView2WebResourceResponse*
 }
 
 HRESULT WebResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
-  if (out_pointer_missing(deferral, "ICoreWebView2WebResourceRequestedEventArgs::GetDeferral")) return E_POINTER;
+  if (deferral == nullptr) return E_POINTER;
   *deferral = nullptr;
   if (finished_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   ++open_deferrals_;
@@ -56,19 +50,11 @@ HRESULT WebResourceRequestedArgs::GetDeferral(ICoreWebView2Deferral** deferral) 
 }
 
 HRESULT WebResourceRequestedArgs::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) {
-  if (out_pointer_missing(context, "ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext")) {
-    return E_POINTER;
-  }
-  *context = context_;
-  return S_OK;
+  return out_value(context_, context);
 }
 
 HRESULT WebResourceRequestedArgs::get_RequestedSourceKind(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS* kind) {
-  if (out_pointer_missing(kind, "ICoreWebView2WebResourceRequestedEventArgs2::get_RequestedSourceKind")) {
-    return E_POINTER;
-  }
-  *kind = source_;
-  return S_OK;
+  return out_value(source_, kind);
 }
 
 void WebResourceRequestedArgs::raised() {

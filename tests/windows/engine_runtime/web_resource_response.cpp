@@ -4,7 +4,7 @@
 
 #include "resource_requests.h"
 #include "system/wide_text.h"
-#include "web_resource_out_pointer.h"
+#include "out_values.h"
 
 namespace corvanel::engine_runtime {
 namespace {
@@ -47,10 +47,7 @@ WebResourceResponse::WebResourceResponse(Microsoft::WRL::ComPtr<IStream> content
 }
 
 HRESULT WebResourceResponse::get_Content(IStream** content) {
-  if (out_pointer_missing(content, "ICoreWebView2WebResourceResponse::get_Content")) return E_POINTER;
-  *content = content_.Get();
-  if (*content != nullptr) (*content)->AddRef();
-  return S_OK;
+  return out_interface<IStream>(content_.Get(), content);
 }
 
 HRESULT WebResourceResponse::put_Content(IStream* content) {
@@ -59,16 +56,11 @@ HRESULT WebResourceResponse::put_Content(IStream* content) {
 }
 
 HRESULT WebResourceResponse::get_Headers(ICoreWebView2HttpResponseHeaders** headers) {
-  if (out_pointer_missing(headers, "ICoreWebView2WebResourceResponse::get_Headers")) return E_POINTER;
-  *headers = headers_.Get();
-  (*headers)->AddRef();
-  return S_OK;
+  return out_interface<ICoreWebView2HttpResponseHeaders>(headers_.Get(), headers);
 }
 
 HRESULT WebResourceResponse::get_StatusCode(int* status) {
-  if (out_pointer_missing(status, "ICoreWebView2WebResourceResponse::get_StatusCode")) return E_POINTER;
-  *status = status_;
-  return S_OK;
+  return out_value(status_, status);
 }
 
 HRESULT WebResourceResponse::put_StatusCode(int status) {
@@ -77,9 +69,7 @@ HRESULT WebResourceResponse::put_StatusCode(int status) {
 }
 
 HRESULT WebResourceResponse::get_ReasonPhrase(LPWSTR* reason) {
-  if (out_pointer_missing(reason, "ICoreWebView2WebResourceResponse::get_ReasonPhrase")) return E_POINTER;
-  *reason = Ledger::instance().hand_out(reason_);
-  return S_OK;
+  return out_string(reason_, reason);
 }
 
 HRESULT WebResourceResponse::put_ReasonPhrase(LPCWSTR reason) {
@@ -89,7 +79,7 @@ HRESULT WebResourceResponse::put_ReasonPhrase(LPCWSTR reason) {
 
 HRESULT create_web_resource_response(IStream* content, int status_code, LPCWSTR reason_phrase, LPCWSTR headers,
                                      ICoreWebView2WebResourceResponse** response) {
-  if (out_pointer_missing(response, "CreateWebResourceResponse")) return E_POINTER;
+  if (response == nullptr) return E_POINTER;
   *response = nullptr;
   HeaderList parsed;
   if (HRESULT result = parse_header_lines(headers, parsed); FAILED(result)) return result;

@@ -10,11 +10,8 @@
 #include <ws2tcpip.h>
 
 #include <gtest/gtest.h>
-#include <shlwapi.h>
 #include <wrl/client.h>
 
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,11 +21,11 @@
 #include <vector>
 
 #include "WebView2.h"
-#include "exports.h"
+#include "runtime_test_support.h"
 #include "system/wide_text.h"
 #include "window/win32/com_handler.h"
 
-namespace corvanel::engine_runtime {
+namespace corvanel::engine_runtime_test {
 namespace {
 
 using Microsoft::WRL::ComPtr;
@@ -152,41 +149,6 @@ class LoopbackServer {
   std::vector<SeenRequest> seen_;
 };
 
-// ---- the UI thread's messages
-
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
-  return true;
-}
-
-void pump_for(std::chrono::milliseconds time) {
-  const auto end = std::chrono::steady_clock::now() + time;
-  pump_until([&] { return std::chrono::steady_clock::now() > end; }, time + std::chrono::seconds(1));
-}
-
-std::string taken(LPWSTR text) {
-  std::string utf8 = text == nullptr ? std::string() : system::to_utf8(text);
-  CoTaskMemFree(text);
-  return utf8;
-}
-
-std::string header_of(ICoreWebView2WebResourceRequest* request, const wchar_t* name) {
-  ComPtr<ICoreWebView2HttpRequestHeaders> headers;
-  if (FAILED(request->get_Headers(&headers))) return "(no headers)";
-  LPWSTR value = nullptr;
-  if (FAILED(headers->GetHeader(name, &value))) return "(none)";
-  return taken(value);
-}
-
 // Runs task from a message of its own on this thread, after whatever runs
 // now has returned.
 LRESULT CALLBACK run_task(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -208,6 +170,14 @@ void run_later(std::function<void()> task) {
   PostMessageW(tasks, WM_APP, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(task))));
 }
 
+std::string header_of(ICoreWebView2WebResourceRequest* request, const wchar_t* name) {
+  ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+  if (FAILED(request->get_Headers(&headers))) return "(no headers)";
+  LPWSTR value = nullptr;
+  if (FAILED(headers->GetHeader(name, &value))) return "(none)";
+  return take(value);
+}
+
 struct Raised {
   std::string method;
   std::string uri;
@@ -219,37 +189,11 @@ struct Raised {
 
 class RequestsTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // A profile of this run's own: a service worker registered by an
-    // earlier run must not answer for this one.
-    folder_ =
-        std::filesystem::temp_directory_path() / ("corvanel-requests-test-" + std::to_string(GetCurrentProcessId()));
-    const auto& folder = folder_;
-    HRESULT created = E_PENDING;
-    const HRESULT called = CreateCoreWebView2EnvironmentWithOptions(
-        nullptr, folder.wstring().c_str(), nullptr,
-        make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-            [&](HRESULT result, ICoreWebView2Environment* made) {
-              created = result;
-              environment_ = made;
-              return S_OK;
-            })
-            .Get());
-    ASSERT_HRESULT_SUCCEEDED(called);
-    ASSERT_TRUE(pump_until([&] { return created != E_PENDING; }, std::chrono::seconds(60)));
-    ASSERT_HRESULT_SUCCEEDED(created);
-  }
-  static void TearDownTestSuite() {
-    environment_.Reset();
-    pump_for(std::chrono::milliseconds(500));
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(environment_);
-    checkpoint_ = engine_runtime_checkpoint();
+    ASSERT_NE(runtime().create, nullptr) << "no engine-backed WebView2Loader.dll beside the test";
+    environment_ = shared_environment();
+    ASSERT_NE(environment_, nullptr) << "the environment was not made";
+    checkpoint_ = runtime().checkpoint();
     window_ = CreateWindowExW(0, L"STATIC", L"requests", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, nullptr,
                               nullptr);
     ASSERT_NE(window_, nullptr);
@@ -267,7 +211,8 @@ class RequestsTest : public testing::Test {
     ASSERT_HRESULT_SUCCEEDED(created);
     ComPtr<ICoreWebView2> webview;
     ASSERT_HRESULT_SUCCEEDED(controller_->get_CoreWebView2(&webview));
-    ASSERT_HRESULT_SUCCEEDED(webview.As(&webview_));
+    ASSERT_HRESULT_SUCCEEDED(
+        webview->QueryInterface(IID_ICoreWebView2_22, reinterpret_cast<void**>(webview_.GetAddressOf())));
   }
 
   void TearDown() override {
@@ -276,16 +221,10 @@ class RequestsTest : public testing::Test {
     webview_.Reset();
     controller_.Reset();
     if (window_ != nullptr) DestroyWindow(window_);
-    // Everything the test made is gone once the engine has said its last.
-    pump_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(ledger_report(), "");
-  }
-
-  std::string ledger_report() const {
-    std::string text(1 << 16, '\0');
-    const int size = engine_runtime_report(checkpoint_, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<std::size_t>(std::min<int>(size, static_cast<int>(text.size()))));
-    return text;
+    // What the runtime still had queued lets go of its objects.
+    std::string left;
+    pump_until([&] { return (left = ledger_report(checkpoint_)).empty(); }, 5000);
+    EXPECT_EQ(left, "") << "the runtime's ledger after the test";
   }
 
   void on_request(std::function<void(ICoreWebView2WebResourceRequestedEventArgs*)> handler) {
@@ -298,11 +237,12 @@ class RequestsTest : public testing::Test {
               Raised raised{};
               if (SUCCEEDED(args->get_Request(&request))) {
                 LPWSTR text = nullptr;
-                if (SUCCEEDED(request->get_Method(&text))) raised.method = taken(text);
-                if (SUCCEEDED(request->get_Uri(&text))) raised.uri = taken(text);
+                if (SUCCEEDED(request->get_Method(&text))) raised.method = take(text);
+                if (SUCCEEDED(request->get_Uri(&text))) raised.uri = take(text);
               }
               args->get_ResourceContext(&raised.context);
-              if (SUCCEEDED(args->QueryInterface(IID_PPV_ARGS(&args2)))) args2->get_RequestedSourceKind(&raised.source);
+              if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2WebResourceRequestedEventArgs2,
+                                                 reinterpret_cast<void**>(args2.GetAddressOf())))) args2->get_RequestedSourceKind(&raised.source);
               raised_.push_back(raised);
               handler(args);
               return S_OK;
@@ -321,8 +261,12 @@ class RequestsTest : public testing::Test {
 
   ComPtr<ICoreWebView2WebResourceResponse> response(int status, const wchar_t* reason, const wchar_t* headers,
                                                     const std::string& body) {
+    // A stream of the host's kind, not one of the runtime's.
     ComPtr<IStream> content;
-    content.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size())));
+    EXPECT_HRESULT_SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &content));
+    ULONG written = 0;
+    content->Write(body.data(), static_cast<ULONG>(body.size()), &written);
+    content->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
     ComPtr<ICoreWebView2WebResourceResponse> made;
     EXPECT_HRESULT_SUCCEEDED(environment_->CreateWebResourceResponse(content.Get(), status, reason, headers, &made));
     return made;
@@ -342,8 +286,7 @@ class RequestsTest : public testing::Test {
     return server_.report();
   }
 
-  static inline std::filesystem::path folder_;
-  static inline ComPtr<ICoreWebView2Environment> environment_;
+  ICoreWebView2Environment* environment_ = nullptr;
   std::uint64_t checkpoint_ = 0;
   HWND window_ = nullptr;
   ComPtr<ICoreWebView2Controller> controller_;
@@ -403,7 +346,7 @@ TEST_F(RequestsTest, FiltersMatchAsTheSdkSays) {
                                                                 .Get());
     ASSERT_TRUE(pump_until([&] { return done; }));
     // The fetch has started; it is raised (or not) before it ends.
-    pump_until([&] { return !raised_.empty(); }, std::chrono::milliseconds(row.raised ? 10000 : 1500));
+    pump_until([&] { return !raised_.empty(); }, row.raised ? 10000 : 1500);
     bool raised_for_it = false;
     for (const auto& raised : raised_) raised_for_it = raised_for_it || raised.uri == row.requested;
     EXPECT_EQ(raised_for_it, row.raised);
@@ -430,7 +373,7 @@ TEST_F(RequestsTest, MatchedRequestsAreAnsweredHereTheOthersReachTheNetwork) {
     args->get_Request(&request);
     LPWSTR uri = nullptr;
     request->get_Uri(&uri);
-    if (taken(uri).ends_with("/unanswered")) return;
+    if (take(uri).ends_with("/unanswered")) return;
     args->put_Response(
         response(201, L"Made Here", L"Content-Type: text/plain\r\nX-Test: one\r\nX-Test: two\n", "answered body")
             .Get());
@@ -503,7 +446,7 @@ TEST_F(RequestsTest, DeferredResponseCompletedFromALaterMessage) {
   open_page("/deferred", "await report(await (await fetch('/later')).text());");
   ASSERT_TRUE(pump_until([&] { return deferral != nullptr; }));
   // Held: nothing reaches the page or the network while the deferral is open.
-  pump_for(std::chrono::milliseconds(500));
+  pump_for(500);
   EXPECT_EQ(server_.report(), "");
   HRESULT completed = E_PENDING;
   run_later([&] {
@@ -515,10 +458,10 @@ TEST_F(RequestsTest, DeferredResponseCompletedFromALaterMessage) {
   EXPECT_FALSE(server_.saw("/later"));
   // Complete should run once: a second is the caller's fault.
   EXPECT_HRESULT_FAILED(deferral->Complete());
-  EXPECT_NE(ledger_report(), "");
+  EXPECT_NE(ledger_report(checkpoint_), "");
   deferral.Reset();
   held.Reset();
-  checkpoint_ = engine_runtime_checkpoint();
+  checkpoint_ = runtime().checkpoint();
 }
 
 // A cross-origin request with a header of its own is preceded by a preflight;
@@ -534,7 +477,7 @@ TEST_F(RequestsTest, PreflightIsRaisedAsTheEngineMakesIt) {
     args->get_Request(&request);
     LPWSTR method = nullptr;
     request->get_Method(&method);
-    if (taken(method) == "OPTIONS") {
+    if (take(method) == "OPTIONS") {
       for (const wchar_t* name : {L"Origin", L"Access-Control-Request-Method", L"Access-Control-Request-Headers"}) {
         preflight[system::to_utf8(name)] = header_of(request.Get(), name);
       }
@@ -585,7 +528,10 @@ TEST_F(RequestsTest, ServiceWorkerRequestsHaveTheirSourceKind) {
     const registration = await navigator.serviceWorker.ready;
     const answer = new Promise((resolve) => navigator.serviceWorker.onmessage = (m) => resolve(m.data));
     registration.active.postMessage('go');
-    await report(await answer);
+    const seen = await answer;
+    // The profile is the program's: the next page of this origin starts clean.
+    await registration.unregister();
+    await report(seen);
   )");
   EXPECT_EQ(wait_for_report(), "\"caught|from the network\"");
   ASSERT_EQ(raised_.size(), 1u);
@@ -595,4 +541,4 @@ TEST_F(RequestsTest, ServiceWorkerRequestsHaveTheirSourceKind) {
 }
 
 }  // namespace
-}  // namespace corvanel::engine_runtime
+}  // namespace corvanel::engine_runtime_test
