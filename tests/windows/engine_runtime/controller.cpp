@@ -1,4 +1,5 @@
 #include "controller.h"
+#include "com_ptr.h"
 
 #include "controller_painting.h"
 #include "out_values.h"
@@ -20,7 +21,11 @@ Controller::Controller(HWND parent, WebViewLaunch launch, COREWEBVIEW2_COLOR bac
   owner.frame = [this, alive = alive_](std::string_view data) {
     if (*alive && painter_) painter_->show_frame(data);
   };
-  webview_.Attach(new WebView(std::move(launch), std::move(owner)));
+  // The SDK: after the browser's end every controller of it is closed.
+  owner.gone = [this, alive = alive_] {
+    if (*alive) end();
+  };
+  webview_ = adopt(new WebView(std::move(launch), std::move(owner)));
 }
 
 Controller::~Controller() {
@@ -210,11 +215,11 @@ HRESULT Controller::put_AllowExternalDrop(BOOL value) {
   return S_OK;
 }
 
-#define CORVANEL_CONTROLLER_EVENT(Name, Handler, field)                          \
+#define CORVANEL_CONTROLLER_EVENT(Name, Handler, field)                             \
   HRESULT Controller::add_##Name(Handler* handler, EventRegistrationToken* token) { \
-    if (closed_) return closed_error;                                            \
-    return field.add(handler, token);                                            \
-  }                                                                              \
+    if (closed_) return closed_error;                                               \
+    return field.add(handler, token);                                               \
+  }                                                                                 \
   HRESULT Controller::remove_##Name(EventRegistrationToken token) { return field.remove(token); }
 CORVANEL_CONTROLLER_EVENT(ZoomFactorChanged, ICoreWebView2ZoomFactorChangedEventHandler, zoom_changed_)
 CORVANEL_CONTROLLER_EVENT(MoveFocusRequested, ICoreWebView2MoveFocusRequestedEventHandler, move_focus_requested_)

@@ -5,9 +5,8 @@
 namespace corvanel::engine_runtime {
 
 ControllerOptions::ControllerOptions()
-    : ComObject("ControllerOptions",
-                {&IID_ICoreWebView2ControllerOptions, &IID_ICoreWebView2ControllerOptions2,
-                 &IID_ICoreWebView2ControllerOptions3, &IID_ICoreWebView2ControllerOptions4}) {}
+    : ComObject("ControllerOptions", {&IID_ICoreWebView2ControllerOptions, &IID_ICoreWebView2ControllerOptions2,
+                                      &IID_ICoreWebView2ControllerOptions3, &IID_ICoreWebView2ControllerOptions4}) {}
 
 HRESULT ControllerOptions::get_ProfileName(LPWSTR* value) { return out_string(profile_name_, value); }
 // The SDK: letters, digits and a few marks, at most 64 characters.
@@ -41,9 +40,7 @@ HRESULT ControllerOptions::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) 
   background_ = value;
   return S_OK;
 }
-HRESULT ControllerOptions::get_AllowHostInputProcessing(BOOL* value) {
-  return out_flag(host_input_processing_, value);
-}
+HRESULT ControllerOptions::get_AllowHostInputProcessing(BOOL* value) { return out_flag(host_input_processing_, value); }
 HRESULT ControllerOptions::put_AllowHostInputProcessing(BOOL value) {
   host_input_processing_ = value != FALSE;
   return S_OK;

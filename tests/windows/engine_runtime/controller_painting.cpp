@@ -1,4 +1,5 @@
 #include "controller_painting.h"
+#include "com_ptr.h"
 
 #include <objbase.h>
 #include <shlwapi.h>
@@ -29,8 +30,8 @@ bool painting_wanted() {
 
 std::vector<BYTE> decode_base64(std::string_view text) {
   DWORD size = 0;
-  if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, nullptr, &size,
-                            nullptr, nullptr)) {
+  if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64, nullptr, &size, nullptr,
+                            nullptr)) {
     return {};
   }
   std::vector<BYTE> bytes(size);
@@ -49,12 +50,12 @@ HBITMAP decode_jpeg(const std::vector<BYTE>& bytes, int& width, int& height) {
     return nullptr;
   }
   ComPtr<IStream> stream;
-  stream.Attach(SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())));
+  stream = adopt(SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size())));
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICFormatConverter> converter;
-  if (!stream || FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                                         &decoder)) ||
+  if (!stream ||
+      FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) ||
       FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
       FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
                                    WICBitmapPaletteTypeCustom))) {
@@ -144,7 +145,9 @@ void Painter::show_frame(std::string_view base64) {
 LRESULT CALLBACK Painter::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     auto* created = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+    auto* painter = static_cast<Painter*>(created->lpCreateParams);
+    painter->window_ = window;  // before CreateWindowExW returns: its messages need it
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(painter));
   }
   auto* painter = reinterpret_cast<Painter*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (painter == nullptr) return DefWindowProcW(window, message, wparam, lparam);
@@ -153,11 +156,8 @@ LRESULT CALLBACK Painter::procedure(HWND window, UINT message, WPARAM wparam, LP
 
 LRESULT Painter::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_PAINT:
-      paint();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_PAINT: paint(); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_DESTROY: {
       // The parent is going, and this window with it.
       HWND gone = window_;
@@ -166,15 +166,9 @@ LRESULT Painter::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       controller_->parent_destroyed();  // may delete this
       return 0;
     }
-    case WM_SETFOCUS:
-      controller_->focus_changed(true);
-      return 0;
-    case WM_KILLFOCUS:
-      controller_->focus_changed(false);
-      return 0;
-    case WM_MOUSEMOVE:
-      mouse("mouseMoved", wparam, lparam);
-      return 0;
+    case WM_SETFOCUS: controller_->focus_changed(true); return 0;
+    case WM_KILLFOCUS: controller_->focus_changed(false); return 0;
+    case WM_MOUSEMOVE: mouse("mouseMoved", wparam, lparam); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetFocus(window_);
@@ -206,13 +200,9 @@ LRESULT Painter::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      key("rawKeyDown", wparam, lparam);
-      return 0;
+    case WM_SYSKEYDOWN: key("rawKeyDown", wparam, lparam); return 0;
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      key("keyUp", wparam, lparam);
-      return 0;
+    case WM_SYSKEYUP: key("keyUp", wparam, lparam); return 0;
     case WM_CHAR: {
       const wchar_t typed[2] = {static_cast<wchar_t>(wparam), 0};
       if (wparam < 0x20 && wparam != '\r') return 0;
@@ -223,8 +213,7 @@ LRESULT Painter::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       controller_->send_input("Input.dispatchKeyEvent", std::move(params.end_object()).take());
       return 0;
     }
-    default:
-      return DefWindowProcW(window_, message, wparam, lparam);
+    default: return DefWindowProcW(window_, message, wparam, lparam);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "environment.h"
+#include "com_ptr.h"
 
 #include <simdjson.h>
 
@@ -83,7 +84,7 @@ void Environment::engine_ended(const EngineEnd& end) {
   const UINT32 process_id = static_cast<UINT32>(link_->browser_process_id());
   post_to_ui([keep, asked = end.asked, process_id] {
     ComPtr<BrowserExitedArgs> args;
-    args.Attach(new BrowserExitedArgs(
+    args = adopt(new BrowserExitedArgs(
         asked ? COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL : COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED,
         process_id));
     keep->browser_exited_.raise(static_cast<ICoreWebView2Environment*>(keep.Get()), args.Get());
@@ -123,11 +124,11 @@ HRESULT Environment::CreateCoreWebView2ControllerWithOptions(
   ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done(handler);
   ComPtr<Environment> self(this);
   ComPtr<Controller> controller;
-  controller.Attach(new Controller(parent, std::move(launch), background, [self, done](HRESULT result,
-                                                                                    Controller* made) {
-    done->Invoke(result, made);
-    if (made != nullptr) self->pending_.erase(made);
-  }));
+  controller =
+      adopt(new Controller(parent, std::move(launch), background, [self, done](HRESULT result, Controller* made) {
+        done->Invoke(result, made);
+        if (made != nullptr) self->pending_.erase(made);
+      }));
   Controller* raw = controller.Get();
   controllers_.insert(raw);
   controller->when_ended([this, raw] {
@@ -170,9 +171,7 @@ HRESULT Environment::add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedE
                                               EventRegistrationToken* token) {
   return browser_exited_.add(handler, token);
 }
-HRESULT Environment::remove_BrowserProcessExited(EventRegistrationToken token) {
-  return browser_exited_.remove(token);
-}
+HRESULT Environment::remove_BrowserProcessExited(EventRegistrationToken token) { return browser_exited_.remove(token); }
 
 HRESULT create_environment(PCWSTR, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
                            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
@@ -204,7 +203,7 @@ HRESULT create_environment(PCWSTR, PCWSTR user_data_folder, ICoreWebView2Environ
       EngineFacts facts{version_of(string_at(reply.result, "product")),
                         system::to_wide(string_at(reply.result, "userAgent"))};
       ComPtr<Environment> environment;
-      environment.Attach(new Environment(link, std::move(facts), folder));
+      environment = adopt(new Environment(link, std::move(facts), folder));
       post_to_ui([done, environment] { done->Invoke(S_OK, environment.Get()); });
     });
   });

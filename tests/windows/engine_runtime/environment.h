@@ -8,8 +8,8 @@
 #include <windows.h>
 #include <wrl/client.h>
 
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,9 +47,9 @@ class Environment final : public ComObject<Unmodelled<ICoreWebView2Environment10
                                                      EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) override;
   HRESULT STDMETHODCALLTYPE get_UserDataFolder(LPWSTR* value) override;
-  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
-      HWND parent, ICoreWebView2ControllerOptions* options,
-      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+  HRESULT STDMETHODCALLTYPE
+  CreateCoreWebView2ControllerWithOptions(HWND parent, ICoreWebView2ControllerOptions* options,
+                                          ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override;
 
  private:

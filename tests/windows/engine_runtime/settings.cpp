@@ -5,10 +5,9 @@
 namespace corvanel::engine_runtime {
 
 Settings::Settings(std::wstring engine_user_agent, std::function<void()> applied)
-    : ComObject("Settings",
-                {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
-                 &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6,
-                 &IID_ICoreWebView2Settings7, &IID_ICoreWebView2Settings8, &IID_ICoreWebView2Settings9}),
+    : ComObject("Settings", {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
+                             &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6,
+                             &IID_ICoreWebView2Settings7, &IID_ICoreWebView2Settings8, &IID_ICoreWebView2Settings9}),
       engine_user_agent_(std::move(engine_user_agent)),
       applied_(std::move(applied)) {}
 
@@ -67,9 +66,7 @@ HRESULT Settings::put_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS value
   values_.hidden_pdf_items = value;
   return S_OK;
 }
-HRESULT Settings::get_IsReputationCheckingRequired(BOOL* value) {
-  return out_flag(values_.reputation_checking, value);
-}
+HRESULT Settings::get_IsReputationCheckingRequired(BOOL* value) { return out_flag(values_.reputation_checking, value); }
 HRESULT Settings::put_IsReputationCheckingRequired(BOOL value) { return set(values_.reputation_checking, value); }
 HRESULT Settings::get_IsNonClientRegionSupportEnabled(BOOL* value) {
   return out_flag(values_.non_client_regions, value);

@@ -3,34 +3,11 @@
 // would.
 #include "exports.h"
 
-#include <simdjson.h>
-
 #include <cstring>
 #include <string>
 
 #include "com_object.h"
 #include "environment.h"
-
-namespace corvanel::engine_runtime {
-namespace {
-
-// Runs the thread's messages until done or ten seconds: the engine's reply
-// arrives through them.
-bool pump_until(const bool& done) {
-  const ULONGLONG deadline = GetTickCount64() + 10000;
-  while (!done && GetTickCount64() < deadline) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (!done) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return done;
-}
-
-}  // namespace
-}  // namespace corvanel::engine_runtime
 
 using namespace corvanel::engine_runtime;
 
@@ -55,28 +32,13 @@ ENGINE_RUNTIME_API int engine_runtime_kill_browser() {
   return killed;
 }
 
-// The renderers are those the engine itself lists as such.
 ENGINE_RUNTIME_API int engine_runtime_kill_renderers() {
   int killed = 0;
   for (const auto& engine : open_engines()) {
-    bool answered = false;
-    std::vector<unsigned long> renderers;
-    engine->send("", "SystemInfo.getProcessInfo", "{}", [&](const Reply& reply) {
-      answered = true;
-      simdjson::dom::array processes;
-      if (!reply.ok() || reply.result["processInfo"].get(processes) != simdjson::SUCCESS) return;
-      for (Element process : processes) {
-        std::string_view type;
-        std::int64_t id = 0;
-        if (process["type"].get(type) == simdjson::SUCCESS && type == "renderer" &&
-            process["id"].get(id) == simdjson::SUCCESS) {
-          renderers.push_back(static_cast<unsigned long>(id));
-        }
-      }
-    });
-    if (!pump_until(answered)) continue;
-    for (unsigned long renderer : renderers) engine->kill_process(renderer);
-    if (!renderers.empty()) killed = 1;
+    for (unsigned long renderer : engine->renderer_process_ids()) {
+      engine->kill_process(renderer);
+      killed = 1;
+    }
   }
   return killed;
 }

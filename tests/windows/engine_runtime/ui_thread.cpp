@@ -30,8 +30,8 @@ bool adopt_ui_thread() {
   type.hInstance = GetModuleHandleW(nullptr);
   type.lpszClassName = L"CorvanelEngineRuntimeTasks";
   RegisterClassExW(&type);
-  HWND made = CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance,
-                              nullptr);
+  HWND made =
+      CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
   if (made == nullptr) return false;
   thread_id = GetCurrentThreadId();
   window = made;

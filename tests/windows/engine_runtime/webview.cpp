@@ -1,4 +1,5 @@
 #include "webview.h"
+#include "com_ptr.h"
 
 #include <simdjson.h>
 
@@ -14,17 +15,16 @@
 namespace corvanel::engine_runtime {
 
 WebView::WebView(WebViewLaunch launch, WebViewOwner owner)
-    : ComObject("WebView",
-                {&IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
-                 &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
-                 &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
-                 &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
-                 &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
-                 &IID_ICoreWebView2_21, &IID_ICoreWebView2_22}),
+    : ComObject("WebView", {&IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
+                            &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
+                            &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
+                            &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
+                            &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
+                            &IID_ICoreWebView2_21, &IID_ICoreWebView2_22}),
       launch_(std::move(launch)),
       owner_(std::move(owner)) {
-  settings_.Attach(new Settings(launch_.engine_user_agent, [this] { apply_settings(); }));
-  profile_.Attach(new Profile(this, launch_.profile_name, launch_.in_private, launch_.profile_path));
+  settings_ = adopt(new Settings(launch_.engine_user_agent, [this] { apply_settings(); }));
+  profile_ = adopt(new Profile(this, launch_.profile_name, launch_.in_private, launch_.profile_path));
   requests_ = ResourceRequests::make(launch_.link, this);
 }
 
@@ -181,14 +181,14 @@ HRESULT WebView::RemoveWebResourceRequestedFilterWithRequestSourceKinds(
 
 // ---- events
 
-#define CORVANEL_WEBVIEW_EVENT(Name, Handler, field)                                              \
-  HRESULT WebView::add_##Name(Handler* handler, EventRegistrationToken* token) {                  \
-    if (closed_) return closed_error;                                                             \
-    return field.add(handler, token);                                                             \
-  }                                                                                               \
-  HRESULT WebView::remove_##Name(EventRegistrationToken token) {                                  \
-    if (closed_) return closed_error;                                                             \
-    return field.remove(token);                                                                   \
+#define CORVANEL_WEBVIEW_EVENT(Name, Handler, field)                             \
+  HRESULT WebView::add_##Name(Handler* handler, EventRegistrationToken* token) { \
+    if (closed_) return closed_error;                                            \
+    return field.add(handler, token);                                            \
+  }                                                                              \
+  HRESULT WebView::remove_##Name(EventRegistrationToken token) {                 \
+    if (closed_) return closed_error;                                            \
+    return field.remove(token);                                                  \
   }
 CORVANEL_WEBVIEW_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_starting_)
 CORVANEL_WEBVIEW_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)

@@ -51,6 +51,8 @@ struct WebViewOwner {
   std::function<void(HRESULT)> created;
   // A screencast frame: base64 JPEG data.
   std::function<void(std::string_view data)> frame;
+  // The engine closed the web view (its browser went).
+  std::function<void()> gone;
 };
 
 class WebView final : public ComObject<Unmodelled<ICoreWebView2_22>> {
@@ -136,12 +138,12 @@ class WebView final : public ComObject<Unmodelled<ICoreWebView2_22>> {
   // ICoreWebView2_13
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) override;
   // ICoreWebView2_22
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
-      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
-  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
-      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
-      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                                      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
+  HRESULT STDMETHODCALLTYPE
+  RemoveWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                                         COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
 
  private:
   ~WebView() override;
@@ -168,7 +170,7 @@ class WebView final : public ComObject<Unmodelled<ICoreWebView2_22>> {
     std::string url;
     std::string network_id;  // the document request's, once seen
     bool committed = false;
-    std::string error;       // the engine's net error text, once failed
+    std::string error;  // the engine's net error text, once failed
     int http_status = 0;
   };
 

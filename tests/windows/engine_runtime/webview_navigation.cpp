@@ -6,6 +6,7 @@
 // title, its new windows, its renderer's crash and the browser's end.
 #include <simdjson.h>
 
+#include "com_ptr.h"
 #include "common/json.h"
 #include "common/json_writer.h"
 #include "common/url.h"
@@ -93,7 +94,7 @@ bool WebView::raise_navigation_starting(const std::string& url, bool user_initia
     context_at_start_ = document_context_;
   }
   ComPtr<NavigationStartingArgs> args;
-  args.Attach(new NavigationStartingArgs(system::to_wide(url), user_initiated, redirected, id));
+  args = adopt(new NavigationStartingArgs(system::to_wide(url), user_initiated, redirected, id));
   navigation_starting_.raise(static_cast<ICoreWebView2*>(this), args.Get());
   if (closed_) return false;
   if (!args->cancelled()) {
@@ -108,7 +109,7 @@ bool WebView::raise_navigation_starting(const std::string& url, bool user_initia
     awaiting_document_ = false;
   }
   ComPtr<NavigationCompletedArgs> completed;
-  completed.Attach(new NavigationCompletedArgs(COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, false, id, 0));
+  completed = adopt(new NavigationCompletedArgs(COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, false, id, 0));
   navigation_completed_.raise(static_cast<ICoreWebView2*>(this), completed.Get());
   flush_scripts();
   return false;
@@ -171,11 +172,11 @@ void WebView::on_frame_navigated(std::string_view session, Element params) {
   source_ = std::move(source);
   if (source_changed) {
     ComPtr<SourceChangedArgs> changed;
-    changed.Attach(new SourceChangedArgs(true));
+    changed = adopt(new SourceChangedArgs(true));
     source_changed_.raise(static_cast<ICoreWebView2*>(this), changed.Get());
   }
   ComPtr<ContentLoadingArgs> loading;
-  loading.Attach(new ContentLoadingArgs(error_page, id));
+  loading = adopt(new ContentLoadingArgs(error_page, id));
   content_loading_.raise(static_cast<ICoreWebView2*>(this), loading.Get());
   history_changed_.raise(static_cast<ICoreWebView2*>(this), nullptr);
 }
@@ -186,7 +187,7 @@ void WebView::on_navigated_within_document(std::string_view session, Element par
   if (source == source_) return;
   source_ = std::move(source);
   ComPtr<SourceChangedArgs> changed;
-  changed.Attach(new SourceChangedArgs(false));
+  changed = adopt(new SourceChangedArgs(false));
   source_changed_.raise(static_cast<ICoreWebView2*>(this), changed.Get());
   history_changed_.raise(static_cast<ICoreWebView2*>(this), nullptr);
 }
@@ -216,7 +217,8 @@ void WebView::on_response_received(std::string_view session, Element params) {
   if (session != main_session_ || !navigation_ || string_at(params, "type") != "Document") return;
   if (string_at(params, "requestId") != navigation_->network_id) return;
   std::int64_t status = 0;
-  if (params["response"]["status"].get(status) == simdjson::SUCCESS) navigation_->http_status = static_cast<int>(status);
+  if (params["response"]["status"].get(status) == simdjson::SUCCESS)
+    navigation_->http_status = static_cast<int>(status);
 }
 
 void WebView::complete_navigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
@@ -230,7 +232,7 @@ void WebView::complete_navigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS st
     flush_scripts();
   }
   ComPtr<NavigationCompletedArgs> completed;
-  completed.Attach(new NavigationCompletedArgs(status, success, ended.id, ended.http_status));
+  completed = adopt(new NavigationCompletedArgs(status, success, ended.id, ended.http_status));
   navigation_completed_.raise(static_cast<ICoreWebView2*>(this), completed.Get());
 }
 
@@ -249,8 +251,8 @@ void WebView::on_window_open(Element params) {
   bool gesture = false;
   if (params["userGesture"].get(gesture) != simdjson::SUCCESS) gesture = false;
   ComPtr<NewWindowArgs> args;
-  args.Attach(new NewWindowArgs(system::to_wide(string_at(params, "url")), system::to_wide(string_at(params, "windowName")),
-                                gesture));
+  args = adopt(new NewWindowArgs(system::to_wide(string_at(params, "url")),
+                                 system::to_wide(string_at(params, "windowName")), gesture));
   new_window_requested_.raise(static_cast<ICoreWebView2*>(this), args.Get());
   if (!args->handled() || closed_) return;
   launch_.link->send("", "Target.getTargets", "{}", [this, alive = alive_](const Reply& reply) {
@@ -280,7 +282,7 @@ void WebView::on_target_crashed(std::string_view session) {
 void WebView::raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason,
                                    std::wstring description) {
   ComPtr<ProcessFailedArgs> args;
-  args.Attach(new ProcessFailedArgs(kind, reason, std::move(description)));
+  args = adopt(new ProcessFailedArgs(kind, reason, std::move(description)));
   process_failed_.raise(static_cast<ICoreWebView2*>(this), args.Get());
 }
 
@@ -291,7 +293,9 @@ void WebView::browser_gone() {
   raise_later([this] {
     raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
                          COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED, L"browser");
+    auto gone = owner_.gone;
     close();
+    if (gone) gone();
   });
 }
 

@@ -4,6 +4,7 @@
 // navigation has started), and web messages both ways.
 #include <simdjson.h>
 
+#include "com_ptr.h"
 #include "common/json.h"
 #include "common/json_writer.h"
 #include "event_args.h"
@@ -35,10 +36,12 @@ std::string primitive_json(Element remote) {
     return remote["value"].get(value) == simdjson::SUCCESS && value ? "true" : "false";
   }
   if (type == "number") {
-    if (string_at(remote, "unserializableValue") == "-0") return "0";
-    double value = 0;
-    if (remote["value"].get(value) != simdjson::SUCCESS) return "null";  // NaN, Infinity
-    return json::format_double(value);
+    // A finite number's JSON is its JavaScript text, which the engine gives
+    // as its description; -0 is written 0, NaN and the infinities null.
+    std::string_view unserializable = string_at(remote, "unserializableValue");
+    if (unserializable == "-0") return "0";
+    if (!unserializable.empty()) return "null";
+    return std::string(string_at(remote, "description"));
   }
   if (type == "object" && string_at(remote, "subtype") == "null") return "null";
   return "null";  // undefined, symbol, bigint
@@ -128,33 +131,30 @@ void WebView::run_script(PendingScript script, const std::string& context) {
   params.begin_object().key("expression").value(script.source);
   params.key("uniqueContextId").value(context);
   params.key("objectGroup").value("corvanel-execute-script").end_object();
-  launch_.link->send(session, "Runtime.evaluate", std::move(params).take(),
-                             [this, alive = alive_, session, finish](const Reply& reply) {
-                               if (!*alive) return;
-                               Element remote;
-                               Element thrown;
-                               if (!reply.ok() || reply.result["exceptionDetails"].get(thrown) == simdjson::SUCCESS ||
-                                   reply.result["result"].get(remote) != simdjson::SUCCESS) {
-                                 return finish("null");
-                               }
-                               std::string_view object_id = string_at(remote, "objectId");
-                               if (object_id.empty()) return finish(primitive_json(remote));
-                               json::Writer call;
-                               call.begin_object().key("functionDeclaration").value(to_json_function);
-                               call.key("objectId").value(object_id).key("returnByValue").value(true).end_object();
-                               launch_.link->send(session, "Runtime.callFunctionOn", std::move(call).take(),
-                                                  [finish](const Reply& converted) {
-                                                    std::string_view text;
-                                                    if (!converted.ok() ||
-                                                        converted.result["result"]["value"].get(text) !=
-                                                            simdjson::SUCCESS) {
-                                                      return finish("null");
-                                                    }
-                                                    finish(std::string(text));
-                                                  });
-                               launch_.link->send(session, "Runtime.releaseObjectGroup",
-                                                  R"({"objectGroup":"corvanel-execute-script"})");
-                             });
+  launch_.link->send(
+      session, "Runtime.evaluate", std::move(params).take(),
+      [this, alive = alive_, session, finish](const Reply& reply) {
+        if (!*alive) return;
+        Element remote;
+        Element thrown;
+        if (!reply.ok() || reply.result["exceptionDetails"].get(thrown) == simdjson::SUCCESS ||
+            reply.result["result"].get(remote) != simdjson::SUCCESS) {
+          return finish("null");
+        }
+        std::string_view object_id = string_at(remote, "objectId");
+        if (object_id.empty()) return finish(primitive_json(remote));
+        json::Writer call;
+        call.begin_object().key("functionDeclaration").value(to_json_function);
+        call.key("objectId").value(object_id).key("returnByValue").value(true).end_object();
+        launch_.link->send(session, "Runtime.callFunctionOn", std::move(call).take(), [finish](const Reply& converted) {
+          std::string_view text;
+          if (!converted.ok() || converted.result["result"]["value"].get(text) != simdjson::SUCCESS) {
+            return finish("null");
+          }
+          finish(std::string(text));
+        });
+        launch_.link->send(session, "Runtime.releaseObjectGroup", R"({"objectGroup":"corvanel-execute-script"})");
+      });
 }
 
 HRESULT WebView::PostWebMessageAsJson(LPCWSTR message) {
@@ -200,7 +200,7 @@ void WebView::on_binding_called(std::string_view session, Element params) {
   if (kind != payload_message || !settings_->values().web_messages) return;
   raise_later([this, source = source_, json = system::to_wide(payload.substr(1))] {
     ComPtr<WebMessageArgs> args;
-    args.Attach(new WebMessageArgs(source, json));
+    args = adopt(new WebMessageArgs(source, json));
     web_message_received_.raise(static_cast<ICoreWebView2*>(this), args.Get());
   });
 }

@@ -58,10 +58,10 @@ std::string webview_script(std::string_view binding_name, std::string_view deliv
 void WebView::start() {
   binding_name_ = random_name("__corvanelWebView");
   delivery_name_ = random_name("corvanel.webview.");
-  subscription_ = launch_.link->subscribe([this, alive = alive_](std::string_view session, std::string_view method,
-                                                                  Element params) {
-    if (*alive) on_event(session, method, params);
-  });
+  subscription_ = launch_.link->subscribe(
+      [this, alive = alive_](std::string_view session, std::string_view method, Element params) {
+        if (*alive) on_event(session, method, params);
+      });
   auto create_page = [this, alive = alive_] {
     if (!*alive) return;
     json::Writer params;
@@ -135,19 +135,19 @@ void WebView::set_up_session(const std::string& session_id, bool main) {
 }
 
 void WebView::let_run(const std::string& session_id) {
-  launch_.link->send(session_id, "Runtime.runIfWaitingForDebugger", "{}", [this, alive = alive_,
-                                                                             session_id](const Reply&) {
-    if (!*alive) return;
-    auto found = sessions_.find(session_id);
-    if (found == sessions_.end()) return;
-    found->second.ready = true;
-    if (session_id != main_session_ || created_) return;
-    created_ = true;
-    if (owner_.created) {
-      auto created = owner_.created;
-      raise_later([created] { created(S_OK); });
-    }
-  });
+  launch_.link->send(session_id, "Runtime.runIfWaitingForDebugger", "{}",
+                     [this, alive = alive_, session_id](const Reply&) {
+                       if (!*alive) return;
+                       auto found = sessions_.find(session_id);
+                       if (found == sessions_.end()) return;
+                       found->second.ready = true;
+                       if (session_id != main_session_ || created_) return;
+                       created_ = true;
+                       if (owner_.created) {
+                         auto created = owner_.created;
+                         raise_later([created] { created(S_OK); });
+                       }
+                     });
 }
 
 void WebView::apply_settings_to(const std::string& session_id) {
@@ -195,8 +195,8 @@ void WebView::on_attached(std::string_view parent_session, Element params) {
     launch_.link->send("", "Target.detachFromTarget", json::object_of("sessionId", session_id));
     return;
   }
-  sessions_[session_id] =
-      Session{.target_id = std::string(string_at(info, "targetId")), .type = type, .ready = false, .script_identifiers = {}};
+  sessions_[session_id] = Session{
+      .target_id = std::string(string_at(info, "targetId")), .type = type, .ready = false, .script_identifiers = {}};
   set_up_session(session_id, false);
 }
 
@@ -214,7 +214,7 @@ void WebView::on_event(std::string_view from_session, std::string_view method, E
     return;
   }
   if (!sessions_.contains(std::string(from_session))) return;
-  using Handler = void (*)(WebView& self, std::string_view session, Element params);
+  using Handler = void (*)(WebView & self, std::string_view session, Element params);
   static const std::unordered_map<std::string_view, Handler> handlers = {
       {"Fetch.requestPaused",
        [](WebView& self, std::string_view session, Element params) { self.on_request_paused(session, params); }},
@@ -232,10 +232,8 @@ void WebView::on_event(std::string_view from_session, std::string_view method, E
        [](WebView& self, std::string_view session, Element) { self.on_contexts_cleared(session); }},
       {"Page.frameNavigated",
        [](WebView& self, std::string_view session, Element params) { self.on_frame_navigated(session, params); }},
-      {"Page.navigatedWithinDocument",
-       [](WebView& self, std::string_view session, Element params) {
-         self.on_navigated_within_document(session, params);
-       }},
+      {"Page.navigatedWithinDocument", [](WebView& self, std::string_view session,
+                                          Element params) { self.on_navigated_within_document(session, params); }},
       {"Page.loadEventFired",
        [](WebView& self, std::string_view session, Element) { self.on_load_event_fired(session); }},
       {"Page.windowOpen", [](WebView& self, std::string_view, Element params) { self.on_window_open(params); }},

@@ -2,11 +2,12 @@
 // the SDK's interfaces as a host calls them, against the real engine: where
 // scripts run, what messages carry, the order of navigation events and
 // their cancelling, crashes, and the ledger's account of what a test left.
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <thread>
@@ -37,9 +38,8 @@ class PageServer {
   PageServer& operator=(const PageServer&) = delete;
 
   int port() const { return port_; }
-  // "http://127.0.0.1:<port><path>", or the other site's.
+  // "http://127.0.0.1:<port><path>"
   std::string url(const std::string& path) const;
-  std::string other_site_url(const std::string& path) const;
 
  private:
   struct State;
@@ -109,11 +109,6 @@ std::string PageServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::string PageServer::other_site_url(const std::string& path) const {
-  return "http://localhost:" + std::to_string(port_) + path;
-}
-
-
 // ---- what every test needs: the runtime, a window, a web view
 
 struct Runtime {
@@ -128,8 +123,12 @@ struct Runtime {
 const Runtime& runtime() {
   static Runtime loaded = [] {
     Runtime r;
-    r.library = LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
-    if (r.library == nullptr) return r;
+    r.library = LoadLibraryExW(L"WebView2Loader.dll", nullptr,
+                               LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (r.library == nullptr) {
+      std::fprintf(stderr, "WebView2Loader.dll: error %lu\n", GetLastError());
+      return r;
+    }
     const auto find = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(r.library, name)); };
     r.create = reinterpret_cast<decltype(r.create)>(find("CreateCoreWebView2EnvironmentWithOptions"));
     r.checkpoint = reinterpret_cast<decltype(r.checkpoint)>(find("engine_runtime_checkpoint"));
@@ -181,19 +180,26 @@ constexpr const char* second_script = "(window.order = window.order || []).push(
 
 std::map<std::string, std::string> pages(int) {
   return {
-      {"/top", "<!doctype html><title>top</title><script>window.seenByPage = (window.order || []).slice();</script>"
-               "<iframe id=frame></iframe><script>"
-               "addEventListener('message', e => { window.frameSaw = e.data; });"
-               "document.getElementById('frame').src = location.href.replace('127.0.0.1', 'localhost')"
-               ".replace('/top', '/frame');</script>"},
-      {"/frame", "<!doctype html><script>parent.postMessage((window.order || []).slice(), '*');"
-                 "window.chrome.webview.postMessage('from the frame');</script>"},
+      {"/top",
+       "<!doctype html><title>top</title><script>window.seenByPage = (window.order || []).slice();</script>"
+       "<iframe id=frame></iframe><script>"
+       "addEventListener('message', e => { window.frameSaw = e.data; });"
+       "document.getElementById('frame').src = location.href.replace('127.0.0.1', 'localhost')"
+       ".replace('/top', '/frame');</script>"},
+      {"/frame",
+       "<!doctype html><script>parent.postMessage((window.order || []).slice(), '*');"
+       "window.chrome.webview.postMessage('from the frame');</script>"},
       {"/a", "<!doctype html><title>a</title><p>a"},
       {"/b", "<!doctype html><title>b</title><p>b"},
       {"/blocked", "<!doctype html><title>blocked</title>"},
-      {"/talk", "<!doctype html><title>talk</title><script>"
-                "chrome.webview.addEventListener('message', e => chrome.webview.postMessage({echo: e.data}));"
-                "chrome.webview.postMessage('hello');</script>"},
+      {"/red",
+       "<!doctype html><style>html, body { margin: 0; height: 100%; background: rgb(255, 0, 0); }</style>"
+       "<button style='position:absolute; left:0; top:0; width:200px; height:100px' "
+       "onclick=\"document.title = 'clicked'\">greet</button>"},
+      {"/talk",
+       "<!doctype html><title>talk</title><script>"
+       "chrome.webview.addEventListener('message', e => chrome.webview.postMessage({echo: e.data}));"
+       "chrome.webview.postMessage('hello');</script>"},
   };
 }
 
@@ -259,6 +265,7 @@ class CoreTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (runtime().report == nullptr) return;
     if (controller_) controller_->Close();
     webview_.Reset();
     controller_.Reset();
@@ -371,12 +378,12 @@ TEST_F(CoreTest, ExecuteScriptAnswersWithJsonAndRunsInTheNewDocumentOnceANavigat
   // Asked after NavigationStarting: the answer is the next document's.
   std::string during = "(none)";
   bool answered = false;
-  auto answer = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-      IID_ICoreWebView2ExecuteScriptCompletedHandler, [&](HRESULT, LPCWSTR json) {
-        during = system::to_utf8(json);
-        answered = true;
-        return S_OK;
-      });
+  auto answer = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(IID_ICoreWebView2ExecuteScriptCompletedHandler,
+                                                                         [&](HRESULT, LPCWSTR json) {
+                                                                           during = system::to_utf8(json);
+                                                                           answered = true;
+                                                                           return S_OK;
+                                                                         });
   on<ICoreWebView2NavigationStartingEventHandler>(
       &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
       [&](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs*) {
@@ -458,9 +465,9 @@ TEST_F(CoreTest, NavigationEventsComeInTheSdksOrderAndACancelledNavigationLeaves
         args->get_WebErrorStatus(&status);
         args->get_NavigationId(&id);
         ids.push_back(id);
-        events.push_back(success ? "completed"
-                                 : status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ? "cancelled"
-                                                                                              : "failed");
+        events.push_back(success                                                      ? "completed"
+                         : status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ? "cancelled"
+                                                                                      : "failed");
         return S_OK;
       });
 
@@ -536,6 +543,53 @@ TEST_F(CoreTest, TheLedgerReportsAnObjectStillHeldAndAStringNeverFreed) {
 
 // The browser's end ends every web view of it. Run on its own
 // (--gtest_filter=EngineEndTest.*): the engine does not come back.
+// The real runtime ends a creation whose parent window is destroyed with
+// E_ABORT, there and then, inside DestroyWindow.
+TEST_F(CoreTest, AControllerWhoseParentGoesWhileItIsMadeEndsWithAbort) {
+  HWND parent =
+      CreateWindowExW(0, L"STATIC", L"going", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  std::vector<HRESULT> results;
+  auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+      [&](HRESULT result, ICoreWebView2Controller* controller) {
+        results.push_back(controller == nullptr ? result : S_FALSE);
+        return S_OK;
+      });
+  ASSERT_EQ(Engine::shared().environment()->CreateCoreWebView2Controller(parent, handler.Get()), S_OK);
+  EXPECT_TRUE(results.empty());
+  DestroyWindow(parent);
+  EXPECT_EQ(results, (std::vector<HRESULT>{E_ABORT}));
+  pump_for(300);
+  EXPECT_EQ(results.size(), 1u);
+}
+
+// What a person sees and does: the engine's frames painted inside the
+// parent window, and a click there reaching the page.
+TEST_F(CoreTest, ThePageIsPaintedInsideTheParentAndTakesItsClicks) {
+  char paint[4] = {};
+  if (GetEnvironmentVariableA("CORVANEL_ENGINE_RUNTIME_PAINT", paint, sizeof paint) == 1 && paint[0] == '0') {
+    GTEST_SKIP() << "painting is switched off";
+  }
+  ShowWindow(window_, SW_SHOWNOACTIVATE);
+  controller_->put_IsVisible(TRUE);
+  navigate_and_wait(server().url("/red"));
+  HWND view = FindWindowExW(window_, nullptr, L"CorvanelEngineRuntimeView", nullptr);
+  ASSERT_NE(view, nullptr);
+  const auto pixel = [&](int x, int y) {
+    HDC dc = GetDC(view);
+    const COLORREF color = GetPixel(dc, x, y);
+    ReleaseDC(view, dc);
+    return color;
+  };
+  const auto reddish = [](COLORREF color) {
+    return GetRValue(color) > 200 && GetGValue(color) < 60 && GetBValue(color) < 60;
+  };
+  EXPECT_TRUE(pump_until([&] { return reddish(pixel(400, 300)); }, 10000)) << std::hex << pixel(400, 300);
+  PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+  PostMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+  EXPECT_TRUE(pump_until([&] { return execute("document.title") == R"("clicked")"; }, 10000));
+}
+
 class EngineEndTest : public CoreTest {};
 
 TEST_F(EngineEndTest, BrowserKilledClosesTheWebView) {
@@ -554,6 +608,7 @@ TEST_F(EngineEndTest, BrowserKilledClosesTheWebView) {
   EXPECT_EQ(kinds, (std::vector{COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED}));
   LPWSTR source = nullptr;
   EXPECT_EQ(webview_->get_Source(&source), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  EXPECT_EQ(controller_->put_IsVisible(TRUE), HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
 }
 
 }  // namespace
