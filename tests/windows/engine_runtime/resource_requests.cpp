@@ -9,6 +9,7 @@
 
 #include "common/json.h"
 #include "common/json_writer.h"
+#include "com_ptr.h"
 #include "common/log.h"
 #include "event_handlers.h"
 #include "request_filter.h"
@@ -180,14 +181,12 @@ class EngineResourceRequests final : public ResourceRequests {
   }
 
   void raise(Paused paused, EngineRequest request) {
-    ComPtr<WebResourceRequest> converted;
-    converted.Attach(new WebResourceRequest(std::move(request)));
     const std::string request_id = paused.request_id;
-    paused.args.Attach(
-        new WebResourceRequestedArgs(converted, paused.context, paused.source,
-                                     [this, session = paused.session, request_id](WebResourceRequestedArgs& args) {
-                                       finish(session, request_id, args);
-                                     }));
+    paused.args = adopt(new WebResourceRequestedArgs(
+        adopt(new WebResourceRequest(std::move(request))), paused.context, paused.source,
+        [this, session = paused.session, request_id](WebResourceRequestedArgs& args) {
+          finish(session, request_id, args);
+        }));
     ComPtr<WebResourceRequestedArgs> args = paused.args;
     paused_.emplace(Key{paused.session, request_id}, std::move(paused));
 

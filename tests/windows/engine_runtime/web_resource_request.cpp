@@ -4,6 +4,7 @@
 
 #include "system/wide_text.h"
 #include "web_resource_content.h"
+#include "com_ptr.h"
 #include "out_values.h"
 #include "window/engine/base64.h"
 
@@ -68,8 +69,8 @@ WebResourceRequest::WebResourceRequest(EngineRequest request)
     : ComObject("WebResourceRequest", {&IID_ICoreWebView2WebResourceRequest}),
       uri_(std::move(request.uri)),
       method_(std::move(request.method)) {
-  if (request.body) content_.Attach(new ContentStream(std::move(request.body)));
-  headers_.Attach(new HttpRequestHeaders(std::move(request.headers)));
+  if (request.body) content_ = adopt(new ContentStream(std::move(request.body)));
+  headers_ = adopt(new HttpRequestHeaders(std::move(request.headers)));
 }
 
 HRESULT WebResourceRequest::get_Uri(LPWSTR* uri) {

@@ -4,6 +4,7 @@
 
 #include "resource_requests.h"
 #include "system/wide_text.h"
+#include "com_ptr.h"
 #include "out_values.h"
 
 namespace corvanel::engine_runtime {
@@ -43,7 +44,7 @@ WebResourceResponse::WebResourceResponse(Microsoft::WRL::ComPtr<IStream> content
       content_(std::move(content)),
       status_(status),
       reason_(std::move(reason)) {
-  headers_.Attach(new HttpResponseHeaders(std::move(headers)));
+  headers_ = adopt(new HttpResponseHeaders(std::move(headers)));
 }
 
 HRESULT WebResourceResponse::get_Content(IStream** content) {
