@@ -37,6 +37,7 @@ struct SeenRequest {
   std::string method;
   std::string path;
   std::string body;
+  std::string head;  // the request line and headers
 };
 
 class LoopbackServer {
@@ -118,7 +119,7 @@ class LoopbackServer {
     const auto method_end = text.find(' ');
     const auto path_end = text.find(' ', method_end + 1);
     SeenRequest seen{text.substr(0, method_end), text.substr(method_end + 1, path_end - method_end - 1),
-                     text.substr(header_end + 4)};
+                     text.substr(header_end + 4), text.substr(0, header_end + 2)};
     std::string content_type = "text/plain";
     std::string body = "from the network";
     {
@@ -330,13 +331,17 @@ TEST_F(RequestsTest, FiltersMatchAsTheSdkSays) {
   });
   open_page("/filters", "await report('loaded');");
   wait_for_report();
+  add_filter(L"*/sentinel");
   for (const auto& row : cases) {
     SCOPED_TRACE(system::to_utf8(row.filter) + " against " + row.fetched);
     add_filter(row.filter);
     raised_.clear();
     ComPtr<ICoreWebView2> webview = webview_;
     bool done = false;
-    const std::string script = "fetch(" + std::string("'") + row.fetched + "').then(r => r.text(), e => 'failed')";
+    // The row's URI, then one always caught: the engine pauses them in
+    // the order the page asks, so once the second is raised the first has
+    // been judged.
+    const std::string script = "fetch('" + std::string(row.fetched) + "').catch(() => {}); fetch('/sentinel');";
     webview->ExecuteScript(system::to_wide(script).c_str(), make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
                                                                 IID_ICoreWebView2ExecuteScriptCompletedHandler,
                                                                 [&](HRESULT, LPCWSTR) {
@@ -345,10 +350,15 @@ TEST_F(RequestsTest, FiltersMatchAsTheSdkSays) {
                                                                 })
                                                                 .Get());
     ASSERT_TRUE(pump_until([&] { return done; }));
-    // The fetch has started; it is raised (or not) before it ends.
-    pump_until([&] { return !raised_.empty(); }, row.raised ? 10000 : 1500);
-    bool raised_for_it = false;
-    for (const auto& raised : raised_) raised_for_it = raised_for_it || raised.uri == row.requested;
+    const auto raised_for = [&](const std::string& uri) {
+      for (const auto& raised : raised_) {
+        if (raised.uri == uri) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(pump_until([&] { return raised_for(server_.origin() + "/sentinel"); }));
+    if (row.raised) pump_until([&] { return raised_for(row.requested); }, 5000);
+    const bool raised_for_it = raised_for(row.requested);
     EXPECT_EQ(raised_for_it, row.raised);
     ASSERT_HRESULT_SUCCEEDED(webview_->RemoveWebResourceRequestedFilterWithRequestSourceKinds(
         row.filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL));
@@ -434,7 +444,7 @@ TEST_F(RequestsTest, PostBodyArrivesAsAStream) {
 }
 
 // A deferral holds the request past the handler; the answer set later, from
-// a later message, is what the page gets. Completing it again is refused.
+// a later message, is what the page gets.
 TEST_F(RequestsTest, DeferredResponseCompletedFromALaterMessage) {
   add_filter(L"*/later");
   ComPtr<ICoreWebView2WebResourceRequestedEventArgs> held;
@@ -452,16 +462,92 @@ TEST_F(RequestsTest, DeferredResponseCompletedFromALaterMessage) {
   run_later([&] {
     EXPECT_HRESULT_SUCCEEDED(held->put_Response(response(200, L"OK", L"Content-Type: text/plain", "later").Get()));
     completed = deferral->Complete();
+    deferral.Reset();
+    held.Reset();
   });
   EXPECT_EQ(wait_for_report(), "\"later\"");
   EXPECT_HRESULT_SUCCEEDED(completed);
   EXPECT_FALSE(server_.saw("/later"));
-  // Complete should run once: a second is the caller's fault.
-  EXPECT_HRESULT_FAILED(deferral->Complete());
-  EXPECT_NE(ledger_report(checkpoint_), "");
-  deferral.Reset();
-  held.Reset();
+}
+
+// The SDK says Complete should run once: a second one is refused, and the
+// ledger tells of it; a deferral let go without Complete leaves its request
+// waiting (nothing could complete it any more), and the ledger tells of that
+// too.
+TEST_F(RequestsTest, DeferralMisuseIsReported) {
+  add_filter(L"*/twice");
+  add_filter(L"*/forgotten");
+  ComPtr<ICoreWebView2Deferral> twice;
+  on_request([&](ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2Deferral> deferral;
+    ASSERT_HRESULT_SUCCEEDED(args->GetDeferral(&deferral));
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    args->get_Request(&request);
+    LPWSTR uri = nullptr;
+    request->get_Uri(&uri);
+    if (take(uri).ends_with("/twice")) twice = deferral;
+  });
+  open_page("/misuse", R"(
+    fetch('/forgotten').then(() => report('the forgotten request was answered'));
+    await fetch('/twice');
+    await report('twice');
+  )");
+  ASSERT_TRUE(pump_until([&] { return twice != nullptr; }));
+  EXPECT_HRESULT_SUCCEEDED(twice->Complete());
+  EXPECT_EQ(wait_for_report(), "\"twice\"");
+  EXPECT_HRESULT_FAILED(twice->Complete());
+  twice.Reset();
+  pump_for(500);
+  EXPECT_EQ(server_.report(), "\"twice\"");
+  EXPECT_FALSE(server_.saw("/forgotten"));
+  const std::string report = ledger_report(checkpoint_);
+  EXPECT_NE(report.find("GET " + server_.origin() + "/twice"), std::string::npos) << report;
+  EXPECT_NE(report.find("released without Complete: GET " + server_.origin() + "/forgotten"), std::string::npos)
+      << report;
+  // The faults are this test's findings, not its leftovers.
   checkpoint_ = runtime().checkpoint();
+}
+
+// A request no answer is set for goes on as the host changed it: another
+// method, body, URI and headers reach the network.
+TEST_F(RequestsTest, ChangesToTheRequestReachTheNetwork) {
+  add_filter(L"*/changed");
+  on_request([&](ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    ASSERT_HRESULT_SUCCEEDED(args->get_Request(&request));
+    ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+    ASSERT_HRESULT_SUCCEEDED(request->get_Headers(&headers));
+    EXPECT_HRESULT_SUCCEEDED(headers->SetHeader(L"X-Added", L"by the host"));
+    EXPECT_HRESULT_SUCCEEDED(headers->RemoveHeader(L"X-Removed"));
+    BOOL contains = TRUE;
+    EXPECT_HRESULT_SUCCEEDED(headers->Contains(L"x-removed", &contains));
+    EXPECT_FALSE(contains);
+    EXPECT_EQ(headers->SetHeader(L"Bad:Name", L"x"), E_INVALIDARG);
+    EXPECT_HRESULT_SUCCEEDED(request->put_Method(L"POST"));
+    EXPECT_HRESULT_SUCCEEDED(request->put_Uri(system::to_wide(server_.origin() + "/elsewhere").c_str()));
+    ComPtr<IStream> body;
+    ASSERT_HRESULT_SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &body));
+    ULONG written = 0;
+    body->Write("new body", 8, &written);
+    body->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+    EXPECT_HRESULT_SUCCEEDED(request->put_Content(body.Get()));
+  });
+  open_page("/changes", R"(
+    const answer = await fetch('/changed', {headers: {'X-Removed': 'yes'}});
+    await report(await answer.text());
+  )");
+  EXPECT_EQ(wait_for_report(), "\"from the network\"");
+  EXPECT_FALSE(server_.saw("/changed"));
+  bool found = false;
+  for (const auto& seen : server_.seen()) {
+    if (seen.path != "/elsewhere") continue;
+    found = true;
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.body, "new body");
+    EXPECT_NE(seen.head.find("X-Added: by the host\r\n"), std::string::npos) << seen.head;
+    EXPECT_EQ(seen.head.find("X-Removed"), std::string::npos) << seen.head;
+  }
+  EXPECT_TRUE(found);
 }
 
 // A cross-origin request with a header of its own is preceded by a preflight;
