@@ -3,8 +3,8 @@
 #include <wrl/client.h>
 
 #include "common/http.h"
-#include "system/wide_text.h"
 #include "out_values.h"
+#include "system/wide_text.h"
 
 namespace corvanel::engine_runtime {
 namespace {
@@ -115,18 +115,14 @@ HRESULT HttpHeadersIterator::MoveNext(BOOL* has_next) {
 HttpRequestHeaders::HttpRequestHeaders(HeaderList headers)
     : ComObject("HttpRequestHeaders", {&IID_ICoreWebView2HttpRequestHeaders}), headers_(std::move(headers)) {}
 
-HRESULT HttpRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
-  return first_value(headers_, name, value);
-}
+HRESULT HttpRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value) { return first_value(headers_, name, value); }
 
 HRESULT HttpRequestHeaders::GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** headers) {
   if (name == nullptr) return E_INVALIDARG;
   return iterator_of(headers_.all(utf8(name)), headers);
 }
 
-HRESULT HttpRequestHeaders::Contains(LPCWSTR name, BOOL* contains) {
-  return contains_in(headers_, name, contains);
-}
+HRESULT HttpRequestHeaders::Contains(LPCWSTR name, BOOL* contains) { return contains_in(headers_, name, contains); }
 
 HRESULT HttpRequestHeaders::SetHeader(LPCWSTR name, LPCWSTR value) {
   if (!valid_name(name) || !valid_value(value)) return E_INVALIDARG;
@@ -154,13 +150,9 @@ HRESULT HttpResponseHeaders::AppendHeader(LPCWSTR name, LPCWSTR value) {
   return S_OK;
 }
 
-HRESULT HttpResponseHeaders::Contains(LPCWSTR name, BOOL* contains) {
-  return contains_in(headers_, name, contains);
-}
+HRESULT HttpResponseHeaders::Contains(LPCWSTR name, BOOL* contains) { return contains_in(headers_, name, contains); }
 
-HRESULT HttpResponseHeaders::GetHeader(LPCWSTR name, LPWSTR* value) {
-  return first_value(headers_, name, value);
-}
+HRESULT HttpResponseHeaders::GetHeader(LPCWSTR name, LPWSTR* value) { return first_value(headers_, name, value); }
 
 HRESULT HttpResponseHeaders::GetHeaders(LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** headers) {
   if (name == nullptr) return E_INVALIDARG;

@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "com_ptr.h"
 #include "common/json.h"
 #include "common/json_writer.h"
-#include "com_ptr.h"
 #include "common/log.h"
 #include "event_handlers.h"
+#include "out_values.h"
 #include "request_filter.h"
 #include "system/wide_text.h"
 #include "web_resource_content.h"
-#include "out_values.h"
 #include "web_resource_request.h"
 #include "web_resource_requested_args.h"
 #include "window/engine/base64.h"
@@ -182,11 +182,11 @@ class EngineResourceRequests final : public ResourceRequests {
 
   void raise(Paused paused, EngineRequest request) {
     const std::string request_id = paused.request_id;
-    paused.args = adopt(new WebResourceRequestedArgs(
-        adopt(new WebResourceRequest(std::move(request))), paused.context, paused.source,
-        [this, session = paused.session, request_id](WebResourceRequestedArgs& args) {
-          finish(session, request_id, args);
-        }));
+    paused.args = adopt(
+        new WebResourceRequestedArgs(adopt(new WebResourceRequest(std::move(request))), paused.context, paused.source,
+                                     [this, session = paused.session, request_id](WebResourceRequestedArgs& args) {
+                                       finish(session, request_id, args);
+                                     }));
     ComPtr<WebResourceRequestedArgs> args = paused.args;
     paused_.emplace(Key{paused.session, request_id}, std::move(paused));
 

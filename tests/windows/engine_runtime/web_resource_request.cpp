@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "system/wide_text.h"
-#include "web_resource_content.h"
 #include "com_ptr.h"
 #include "out_values.h"
+#include "system/wide_text.h"
+#include "web_resource_content.h"
 #include "window/engine/base64.h"
 
 namespace corvanel::engine_runtime {
@@ -73,9 +73,7 @@ WebResourceRequest::WebResourceRequest(EngineRequest request)
   headers_ = adopt(new HttpRequestHeaders(std::move(request.headers)));
 }
 
-HRESULT WebResourceRequest::get_Uri(LPWSTR* uri) {
-  return out_string(system::to_wide(uri_), uri);
-}
+HRESULT WebResourceRequest::get_Uri(LPWSTR* uri) { return out_string(system::to_wide(uri_), uri); }
 
 HRESULT WebResourceRequest::put_Uri(LPCWSTR uri) {
   if (uri == nullptr || *uri == L'\0') return E_INVALIDARG;
@@ -84,9 +82,7 @@ HRESULT WebResourceRequest::put_Uri(LPCWSTR uri) {
   return S_OK;
 }
 
-HRESULT WebResourceRequest::get_Method(LPWSTR* method) {
-  return out_string(system::to_wide(method_), method);
-}
+HRESULT WebResourceRequest::get_Method(LPWSTR* method) { return out_string(system::to_wide(method_), method); }
 
 HRESULT WebResourceRequest::put_Method(LPCWSTR method) {
   if (method == nullptr || *method == L'\0') return E_INVALIDARG;
@@ -95,9 +91,7 @@ HRESULT WebResourceRequest::put_Method(LPCWSTR method) {
   return S_OK;
 }
 
-HRESULT WebResourceRequest::get_Content(IStream** content) {
-  return out_interface<IStream>(content_.Get(), content);
-}
+HRESULT WebResourceRequest::get_Content(IStream** content) { return out_interface<IStream>(content_.Get(), content); }
 
 HRESULT WebResourceRequest::put_Content(IStream* content) {
   content_ = content;

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "resource_requests.h"
-#include "system/wide_text.h"
 #include "com_ptr.h"
 #include "out_values.h"
+#include "resource_requests.h"
+#include "system/wide_text.h"
 
 namespace corvanel::engine_runtime {
 namespace {
@@ -47,9 +47,7 @@ WebResourceResponse::WebResourceResponse(Microsoft::WRL::ComPtr<IStream> content
   headers_ = adopt(new HttpResponseHeaders(std::move(headers)));
 }
 
-HRESULT WebResourceResponse::get_Content(IStream** content) {
-  return out_interface<IStream>(content_.Get(), content);
-}
+HRESULT WebResourceResponse::get_Content(IStream** content) { return out_interface<IStream>(content_.Get(), content); }
 
 HRESULT WebResourceResponse::put_Content(IStream* content) {
   content_ = content;
@@ -60,18 +58,14 @@ HRESULT WebResourceResponse::get_Headers(ICoreWebView2HttpResponseHeaders** head
   return out_interface<ICoreWebView2HttpResponseHeaders>(headers_.Get(), headers);
 }
 
-HRESULT WebResourceResponse::get_StatusCode(int* status) {
-  return out_value(status_, status);
-}
+HRESULT WebResourceResponse::get_StatusCode(int* status) { return out_value(status_, status); }
 
 HRESULT WebResourceResponse::put_StatusCode(int status) {
   status_ = status;
   return S_OK;
 }
 
-HRESULT WebResourceResponse::get_ReasonPhrase(LPWSTR* reason) {
-  return out_string(reason_, reason);
-}
+HRESULT WebResourceResponse::get_ReasonPhrase(LPWSTR* reason) { return out_string(reason_, reason); }
 
 HRESULT WebResourceResponse::put_ReasonPhrase(LPCWSTR reason) {
   reason_ = reason == nullptr ? std::wstring() : std::wstring(reason);

@@ -243,7 +243,8 @@ class RequestsTest : public testing::Test {
               }
               args->get_ResourceContext(&raised.context);
               if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2WebResourceRequestedEventArgs2,
-                                                 reinterpret_cast<void**>(args2.GetAddressOf())))) args2->get_RequestedSourceKind(&raised.source);
+                                                 reinterpret_cast<void**>(args2.GetAddressOf()))))
+                args2->get_RequestedSourceKind(&raised.source);
               raised_.push_back(raised);
               handler(args);
               return S_OK;
