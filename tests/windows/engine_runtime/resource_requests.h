@@ -37,10 +37,16 @@ class ResourceRequests {
 
   // A session of the web view attached, still paused before it runs
   // anything: ready runs once its requests are intercepted, so that the web
-  // view may let it run.
+  // view may let it run. The session's Fetch domain is this object's: it
+  // pauses every request of the session at the request stage (pattern "*")
+  // and matches the filters itself; nothing else enables Fetch there, or
+  // its patterns would replace these.
   virtual void attach(const std::string& session, RequestSource source, std::function<void()> ready) = 0;
   virtual void detach(const std::string& session) = 0;
-  // Fetch.requestPaused of one of the attached sessions.
+  // Fetch.requestPaused of one of the attached sessions. Every request is
+  // answered from here (continued, raised, or failed); params is read
+  // before this returns, so the web view may look at a request first (a
+  // document it navigates to) and hand it on in the same call.
   virtual void on_request_paused(std::string_view session, Element params) = 0;
   // The web view closed or the engine ended: held requests are released as
   // the SDK says, handlers dropped.
