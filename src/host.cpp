@@ -162,6 +162,9 @@ Result<void> Host::create_window(const WindowConfig& config) {
     platform_.destroy_window(config.label);
     return make_error("runtime error: " + created.error().message);
   }
+  // Closed by the user while its web view was being made: its end has been
+  // reported, and whatever was made went with it.
+  if (!windows_.contains(config.label)) return {};
   webview_windows_[config.label] = config.label;
   bridge::emit_webview_created(events_, config.label);
   return {};

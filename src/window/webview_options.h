@@ -43,6 +43,18 @@ using NavigationHook = std::function<bool(const std::string& url)>;
 enum class PageLoad { started, finished };
 using PageLoadHook = std::function<void(PageLoad event, const std::string& url)>;
 
+// The top document is about to be replaced by the navigation to url: from
+// this report on, a script run in the web view (evaluate_script) runs in
+// whatever document comes next, never in the one that is leaving. Each
+// backend reports it where its engine moves scripts on to the next document:
+// the Win32 runtime once a navigation has passed NavigationStarting (and
+// again for each redirect), the engine layer when the main frame commits,
+// just before PageLoad::started. Navigations the navigation hook refuses are
+// not reported. A navigation may end without a document of its own (a
+// download, a response with no content): PageLoad::finished then comes
+// without PageLoad::started, and the leaving document stays. Loop thread.
+using NavigationStartedHook = std::function<void(const std::string& url)>;
+
 // The process that rendered the web view's top document went (it crashed or
 // was ended), and the document with it: nothing it asked for can be
 // answered there. Loop thread. What the web view shows next is the host's
@@ -81,6 +93,7 @@ struct WebViewOptions {
   WebMessageHandler web_message_handler;
   NavigationHook navigation_hook;
   PageLoadHook page_load_hook;
+  NavigationStartedHook navigation_started_hook;  // may be empty
   LoadFailureHook load_failure_hook;  // may be empty
   RendererGoneHook renderer_gone_hook;  // may be empty
   std::string user_data_folder;  // UTF-8; resolved and created by the host

@@ -699,6 +699,12 @@ void make_environment() {
   };
   table->CreateWebResourceResponse = [](auto*, IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                         ICoreWebView2WebResourceResponse** out) -> HRESULT {
+    const std::string line = "Environment::CreateWebResourceResponse " + std::to_string(status);
+    if (HRESULT failed = injected(line); FAILED(failed)) {
+      record(line + " (failed)");
+      *out = nullptr;
+      return failed;
+    }
     Response* response = make_response();
     response->status = status;
     response->reason = reason == nullptr ? L"" : reason;
@@ -711,7 +717,7 @@ void make_environment() {
         response->body.insert(response->body.end(), chunk, chunk + read);
       }
     }
-    record("Environment::CreateWebResourceResponse " + std::to_string(status));
+    record(line);
     *out = reinterpret_cast<ICoreWebView2WebResourceResponse*>(response);
     return S_OK;
   };

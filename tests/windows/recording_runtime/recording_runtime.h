@@ -22,9 +22,11 @@
 RECORDING_RUNTIME_API void recording_runtime_set_newest(int newest);
 // Environment creation completes with this result (S_OK: an environment).
 RECORDING_RUNTIME_API void recording_runtime_set_environment_result(HRESULT result);
-// From now on the method whose record line starts with that name
-// ("Controller::put_Bounds", "WebResourceRequestedEventArgs::GetDeferral")
-// fails with result; S_OK makes it succeed again. Reset clears every one.
+// From now on the method of that name, as its record line names it
+// ("Controller::put_Bounds", "WebResourceRequestedEventArgs::GetDeferral",
+// "WebResourceRequestedEventArgs::get_Request", with the status for
+// "Environment::CreateWebResourceResponse 200"), fails with result; S_OK
+// makes it succeed again. Reset clears every one.
 RECORDING_RUNTIME_API void recording_runtime_fail(const char* method, HRESULT result);
 RECORDING_RUNTIME_API void recording_runtime_reset();
 // How many visible top-level windows the asking thread had when the
