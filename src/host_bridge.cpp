@@ -51,8 +51,8 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
   auto leaving = std::make_shared<bool>(false);
   // Answers go to the document that asked, or nowhere: a late one must not
   // reach the next document, which may be another site's.
-  options.web_message_handler = [&site, &dispatcher, label, leaving](const std::string& source_url,
-                                                                     std::string message, window::MessageReply reply) {
+  options.web_message_handler = [&site, &dispatcher, label, leaving](const std::string& source_url, std::string message,
+                                                                     window::MessageReply reply) {
     const auto document = site.documents.current(label);
     bridge::ScriptRunner run = [](std::string) {};
     if (reply || !*leaving) {

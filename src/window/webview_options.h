@@ -47,10 +47,11 @@ using PageLoadHook = std::function<void(PageLoad event, const std::string& url)>
 // this report on, a script run in the web view (evaluate_script) runs in
 // whatever document comes next, never in the one that is leaving. Each
 // backend reports it where its engine moves scripts on to the next document:
-// the Win32 runtime once a navigation has passed NavigationStarting (and
-// again for each redirect), the engine layer when the main frame commits,
-// just before PageLoad::started. Navigations the navigation hook refuses are
-// not reported. A navigation may end without a document of its own (a
+// the Win32 runtime once a navigation has passed NavigationStarting, the
+// engine layer when the main frame's document request goes out (the engine
+// holds back what is sent to the page from then on and hands it to the next
+// document); again for each redirect. Navigations the navigation hook
+// refuses are not reported. A navigation may end without a document of its own (a
 // download, a response with no content): PageLoad::finished then comes
 // without PageLoad::started, and the leaving document stays. Loop thread.
 using NavigationStartedHook = std::function<void(const std::string& url)>;

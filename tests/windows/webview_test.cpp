@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "WebView2.h"
+#include "bridge/plugin.h"
 #include "builtin_context.h"
 #include "commands/app_command_handler.h"
 #include "host.h"
 #include "host_builder.h"
-#include "bridge/plugin.h"
-#include "WebView2.h"
 #include "recording_runtime.h"
-#include "window/ipc_script.h"
 #include "system/wide_text.h"
+#include "window/ipc_script.h"
 #include "window/win32/message_wait.h"
 #include "window/win32/runtime_environment.h"
 #include "window/win32/win32_platform.h"
@@ -160,8 +160,8 @@ Fate fate_of(int id) {
   return fate;
 }
 
-int raise_from(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind, const std::wstring& method,
-               const std::wstring& uri, const std::wstring& headers, const std::string& body = {}) {
+int raise_from(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind, const std::wstring& method, const std::wstring& uri,
+               const std::wstring& headers, const std::string& body = {}) {
   return recording_runtime_raise_request_from(kind, method.c_str(), uri.c_str(), headers.c_str(),
                                               reinterpret_cast<const unsigned char*>(body.data()),
                                               static_cast<int>(body.size()), 0);
@@ -747,7 +747,8 @@ TEST(WebViewRequests, AnAnswerTheRuntimeCannotMakeStillCompletesItsRequest) {
 // end answers what is left. Each deferral is completed once, with a response.
 TEST(WebViewRequests, EveryDeferralIsCompletedOnceAndWorkersOutliveTheirDocument) {
   const COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds[] = {
-      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER,
       COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER};
   std::vector<bridge::InvokeResponder> waits;
   std::vector<int> ids;

@@ -234,10 +234,12 @@ class RuntimeWebView final : public WebView {
         handler<ICoreWebView2NavigationStartingEventHandler>(
             IID_ICoreWebView2NavigationStartingEventHandler,
             [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+              // One whose address cannot be read cannot be judged and goes
+              // ahead; it still ends the document shown.
               LPWSTR uri = nullptr;
-              if (FAILED(args->get_Uri(&uri))) return;
-              std::string url = take_text(uri);
-              if (options_.navigation_hook && !options_.navigation_hook(url)) {
+              const bool read = SUCCEEDED(args->get_Uri(&uri));
+              std::string url = read ? take_text(uri) : std::string();
+              if (read && options_.navigation_hook && !options_.navigation_hook(url)) {
                 args->put_Cancel(TRUE);
                 return;
               }

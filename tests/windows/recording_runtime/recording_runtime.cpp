@@ -500,8 +500,7 @@ void make_webview() {
     });
     return S_OK;
   };
-  table->ExecuteScript = [](auto*, LPCWSTR script,
-                            ICoreWebView2ExecuteScriptCompletedHandler* done) -> HRESULT {
+  table->ExecuteScript = [](auto*, LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) -> HRESULT {
     if (done == nullptr) return E_POINTER;
     executed_scripts.emplace_back(script);
     // The SDK: once a navigation has passed NavigationStarting, a script
@@ -663,9 +662,9 @@ void complete_controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerC
   done->lpVtbl->AddRef(done);
   auto* creation = new ControllerCreation{parent, done};
   // A parent destroyed already is one destroyed before the creation finished.
-  const bool parent_alive = IsWindow(parent) &&
-                            SetWindowSubclass(parent, parent_watch, reinterpret_cast<UINT_PTR>(creation),
-                                              reinterpret_cast<DWORD_PTR>(creation));
+  const bool parent_alive =
+      IsWindow(parent) && SetWindowSubclass(parent, parent_watch, reinterpret_cast<UINT_PTR>(creation),
+                                            reinterpret_cast<DWORD_PTR>(creation));
   later([creation, parent_alive] {
     if (!creation->finished) finish_creation(*creation, parent_alive ? S_OK : E_ABORT);
     delete creation;
@@ -856,9 +855,7 @@ RECORDING_RUNTIME_API int recording_runtime_executed_script_count() { return sta
 RECORDING_RUNTIME_API const wchar_t* recording_runtime_executed_script(int index) {
   return executed_scripts.at(index).c_str();
 }
-RECORDING_RUNTIME_API int recording_runtime_executed_script_document(int index) {
-  return executed_documents.at(index);
-}
+RECORDING_RUNTIME_API int recording_runtime_executed_script_document(int index) { return executed_documents.at(index); }
 
 RECORDING_RUNTIME_API int recording_runtime_has_webview() { return starting_handler != nullptr && !closed; }
 
