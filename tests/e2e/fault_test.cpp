@@ -25,6 +25,7 @@
 
 #include "builtin_context.h"
 #include "commands/arguments.h"
+#include "engine_processes.h"
 #include "host.h"
 #include "host_builder.h"
 #include "process_memory.h"
@@ -117,73 +118,53 @@ class HostFaultTest : public ::testing::Test {
   std::unique_ptr<Host> host_;
 };
 
-// Processes of the engine's group that still run (zombies, which only wait
-// for whoever reaps them, are not counted), after waiting up to two seconds
-// for them to go.
-int engine_processes_left(long group) {
-  int left = 0;
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    left = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      const auto end_of_name = line.rfind(')');
-      if (end_of_name == std::string::npos) continue;
-      std::istringstream fields(line.substr(end_of_name + 2));
-      char state = 0;
-      long parent = 0;
-      long process_group = 0;
-      fields >> state >> parent >> process_group;
-      if (process_group == group && state != 'Z' && state != 'X') ++left;
-    }
-    if (left == 0) break;
-    std::this_thread::sleep_for(10ms);
-  }
-  return left;
-}
-
-TEST_F(HostFaultTest, AnEngineKilledWhileCallsArePendingEndsTheHostWithItsMessageAnd101) {
+TEST_F(HostFaultTest, AnEngineKilledWhileCallsArePendingIsStartedAgainAndTheDeadCallsReachNothing) {
   MemoryReport memory("engine killed while calls are pending");
-  // Two calls held unanswered (the page's first two): the engine dies with
-  // both open.
+  // Two calls held unanswered (the first page's first two): the engine dies
+  // with both open. The page that comes back on the next engine ends the
+  // run.
   std::vector<bridge::InvokeResponder> pending;
-  std::promise<long> ready;
-  auto engine = ready.get_future();
+  std::vector<long> engines;  // the engine of each document that got ready
   build({{"main", "bridge://localhost/index.html"}}, [&](bridge::Invoke& invoke) {
     if (invoke.request.command != "soak_ready" && invoke.request.command != "soak_ticks") return false;
-    if (pending.size() < 2) {
+    if (invoke.request.command == "soak_ready") {
+      engines.push_back(window::engine::EngineTestAccess::engine_process_id(*platform_));
+      if (engines.size() == 2) {
+        // The dead document's answers come after its engine is gone.
+        pending[0].resolve_json("\"too late\"");
+        platform_->post([&] { platform_->destroy_window("main"); });
+      }
+    }
+    if (engines.size() == 1 && pending.size() < 2) {
       pending.push_back(invoke.responder);
-      if (pending.size() == 2) ready.set_value(window::engine::EngineTestAccess::engine_process_id(*platform_));
+      if (pending.size() == 2) ::kill(static_cast<pid_t>(engines.front()), SIGKILL);
     }
     return true;
   });
   ASSERT_TRUE(host_);
 
-  long pid = -1;
-  std::thread killer([&] {
-    if (engine.wait_for(60s) != std::future_status::ready) return platform_->exit(2);
-    pid = engine.get();
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
+  // Ends a run whose page never comes back.
+  std::promise<void> ended;
+  std::thread watchdog([&, end = ended.get_future()] {
+    if (end.wait_for(60s) != std::future_status::ready) platform_->exit(2);
   });
   testing::internal::CaptureStderr();
   const auto status = host_->run();
   const std::string errors = testing::internal::GetCapturedStderr();
-  killer.join();
+  ended.set_value();
+  watchdog.join();
 
   ASSERT_TRUE(status.ok()) << status.error().message;
-  EXPECT_EQ(*status, 101) << errors;
+  EXPECT_EQ(*status, 0) << errors;
   EXPECT_NE(errors.find("engine error: the web engine ended unexpectedly (signal Killed)\n"), std::string::npos)
       << errors;
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(engine_processes_left(pid), 0) << "engine processes were left behind";
+  ASSERT_EQ(engines.size(), 2u) << "the page did not come back";
+  EXPECT_NE(engines[0], engines[1]);
+  EXPECT_EQ(engine_processes_left(engines[0]), 0) << "processes of the killed engine were left behind";
 
-  // The answers come after the engine is gone, then after the whole
-  // platform is: they reach nothing.
+  // The other answer comes after the whole platform is gone: it reaches
+  // nothing.
   ASSERT_EQ(pending.size(), 2u);
-  pending[0].resolve_json("\"too late\"");
   host_.reset();
   platform_.reset();
   pending[1].resolve_json("\"later still\"");

@@ -255,7 +255,9 @@ class RuntimeWebView final : public WebView {
 
   // The top document's renderer went: the runtime makes a new one by itself
   // and shows its own error page there; what comes next is the host's to
-  // say. A frame's renderer, or one that does not answer, is not this.
+  // say. A frame's renderer, or one that does not answer, is not this. The
+  // browser process going closes the web view for good: only a new one,
+  // from a new environment, shows anything again.
   HRESULT add_process_failed_handler() {
     EventRegistrationToken token{};
     return webview_->add_ProcessFailed(
@@ -266,6 +268,9 @@ class RuntimeWebView final : public WebView {
               if (FAILED(args->get_ProcessFailedKind(&kind))) return;
               if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && options_.renderer_gone_hook) {
                 options_.renderer_gone_hook();
+              }
+              if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED && site_.on_browser_gone) {
+                site_.on_browser_gone();
               }
             })
             .Get(),

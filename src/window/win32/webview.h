@@ -41,6 +41,10 @@ struct WebViewSite {
   // The page asked to close the web view (window.close()). The web view must
   // not be destroyed from inside this call.
   std::function<void()> on_close_requested;
+  // The runtime's browser process went, and the web view with it: it is
+  // closed for good. The web view must not be destroyed from inside this
+  // call.
+  std::function<void()> on_browser_gone;
   // The environment asked for before the window was made (see
   // WebViewPreparer); null when none was.
   std::shared_ptr<EnvironmentRequest> prepared_environment;

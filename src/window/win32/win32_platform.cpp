@@ -291,6 +291,16 @@ Result<void> Win32Platform::create_webview(const std::string& window_label, WebV
   site.on_close_requested = [this, window_label] {
     post([this, window_label] { close_webview(window_label); });
   };
+  // The browser process went: the dead web view is let go before the host
+  // hears of it, so that it can make the window a new one.
+  site.on_browser_gone = [this, window_label, report = options.browser_gone_hook] {
+    post([this, window_label, report] {
+      auto gone = windows_.find(window_label);
+      if (gone == windows_.end() || !gone->second->webview) return;
+      release_webview(*gone->second);
+      if (report) report();
+    });
+  };
   const std::string webview_label = options.label;
   const bool drag_drop_handling = options.drag_drop_handling, focused = options.focused;
   auto webview = webview_factory_(std::move(site), std::move(options));
@@ -324,17 +334,21 @@ void Win32Platform::close_webview(const std::string& window_label) {
   auto found = windows_.find(window_label);
   if (found == windows_.end() || !found->second->webview) return;
   Window& window = *found->second;
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::webview_closed;
+  event.window_label = window.label;
+  event.webview_label = window.webview_label;
+  release_webview(window);
+  emit(std::move(event));
+}
+
+void Win32Platform::release_webview(Window& window) {
   if (window.drop_target) revoke_drop_target(window.container);
   window.drop_target = false;
   window.webview.reset();
   DestroyWindow(window.container);
   window.container = nullptr;
-  WindowEvent event;
-  event.kind = WindowEvent::Kind::webview_closed;
-  event.window_label = window.label;
-  event.webview_label = std::move(window.webview_label);
   window.webview_label.clear();
-  emit(std::move(event));
 }
 
 void Win32Platform::destroy_window(const std::string& window_label) {

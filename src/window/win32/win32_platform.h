@@ -65,6 +65,8 @@ class Win32Platform final : public Platform {
   void emit(WindowEvent event);
   void on_close(Window& window);
   void close_webview(const std::string& window_label);
+  // The window without its web view, its container and drop target gone.
+  void release_webview(Window& window);
   void on_destroyed(HWND hwnd);
   void fit_container(Window& window);
   void on_theme_setting(Window& window);
