@@ -209,6 +209,8 @@ void Host::remake_webview(const std::string& webview_label, const std::string& s
     platform_.exit(exit_status_failure);
     return;
   }
+  // Closed meanwhile, as when the web view was first made.
+  if (!windows_.contains(window_label)) return;
   webview_windows_[webview_label] = window_label;
 }
 

@@ -52,6 +52,9 @@ struct HostRun {
   std::function<void(Host&, Win32Platform&)> scenario;
   // The application's commands; greet when empty.
   bridge::CommandHandler commands;
+  // Makes the web views in place of the runtime's own factory (which it may
+  // call), each environment asked for ahead as the executable does.
+  WebViewFactory webviews;
   bool newest = true;
   int status = -1;
 };
@@ -62,7 +65,13 @@ void run_host(HostRun& run) {
   recording_runtime_reset();
   recording_runtime_set_newest(run.newest ? 1 : 0);
   recording_runtime_set_environment_result(S_OK);
-  Win32Platform platform;
+  std::optional<Win32Platform> made;
+  if (run.webviews) {
+    made.emplace(run.webviews, request_runtime_environment);
+  } else {
+    made.emplace();
+  }
+  Win32Platform& platform = *made;
   auto builder = HostBuilder::create([] { return Result<std::string>(invoke_key); });
   ASSERT_TRUE(builder.ok());
   builder->register_plugin(std::make_unique<NavigationGuard>());
@@ -760,6 +769,29 @@ TEST(WebViewSetUp, AWindowClosedWhileItsControllerIsMadeLeavesNoWebView) {
   EXPECT_NE(std::find(calls.begin(), calls.end(), "(controller creation aborted: its parent window was destroyed)"),
             calls.end());
   EXPECT_EQ(std::find(calls.begin(), calls.end(), "Controller::get_CoreWebView2"), calls.end());
+}
+
+// The same when the web view is made again after its browser process went.
+TEST(WebViewSetUp, AWindowClosedWhileItsWebViewIsMadeAgainLeavesNoWebView) {
+  int made = 0;
+  bool recorded_after = true;
+  HostRun run;
+  run.webviews = [&made](WebViewSite site, WebViewOptions options) {
+    if (++made == 2) PostMessageW(GetParent(site.container), WM_CLOSE, 0, 0);
+    return create_runtime_webview(std::move(site), std::move(options));
+  };
+  run.scenario = [&](Host& host, Win32Platform& platform) {
+    recording_runtime_raise_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    wait_dispatching_messages([&] { return platform.native_window("main") == nullptr; });
+    recorded_after = host.has_webview("main") || !host.webviews().empty();
+  };
+  run_host(run);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(made, 2);
+  EXPECT_FALSE(recorded_after);
+  const auto calls = recorded_calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "(controller creation aborted: its parent window was destroyed)"),
+            calls.end());
 }
 
 // Whatever goes wrong, a request for one of our hosts leaves the handler

@@ -640,6 +640,7 @@ struct ControllerCreation {
 
 void finish_creation(ControllerCreation& creation, HRESULT result) {
   creation.finished = true;
+  if (result == E_ABORT) record("(controller creation aborted: its parent window was destroyed)");
   RemoveWindowSubclass(creation.parent, parent_watch, reinterpret_cast<UINT_PTR>(&creation));
   if (SUCCEEDED(result)) closed = false;
   creation.done->lpVtbl->Invoke(creation.done, result,
@@ -650,10 +651,7 @@ void finish_creation(ControllerCreation& creation, HRESULT result) {
 LRESULT CALLBACK parent_watch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
   if (message == WM_DESTROY) {
     auto* creation = reinterpret_cast<ControllerCreation*>(data);
-    if (!creation->finished) {
-      record("(controller creation aborted: its parent window was destroyed)");
-      finish_creation(*creation, E_ABORT);
-    }
+    if (!creation->finished) finish_creation(*creation, E_ABORT);
   }
   return DefSubclassProc(hwnd, message, wparam, lparam);
 }
