@@ -176,12 +176,9 @@ void EnginePlatform::Impl::on_frame_navigated(std::string_view session, Element 
   if (router_) router_->forget_frame(frame_id);
   registry_.frame_navigated(std::string(session), frame_id, url);
   auto* window = main_window_of_session(session);
-  if (window == nullptr || !window->navigated || frame_id != window->target_id) return;
-  // Runtime.evaluate reaches the old document until the main frame commits,
-  // so that is where scripts move on to the next one.
-  const WebViewOptions& options = *window->options;
-  if (options.navigation_started_hook) options.navigation_started_hook(url);
-  if (options.page_load_hook) options.page_load_hook(PageLoad::started, url);
+  if (window != nullptr && window->navigated && frame_id == window->target_id && window->options->page_load_hook) {
+    window->options->page_load_hook(PageLoad::started, url);
+  }
 }
 
 void EnginePlatform::Impl::on_target_crashed(std::string_view session) {
