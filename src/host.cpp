@@ -171,6 +171,9 @@ Result<void> Host::create_window(const WindowConfig& config) {
     platform_.destroy_window(config.label);
     return make_error("runtime error: " + created.error().message);
   }
+  // Closed by the user while its web view was being made: its end has been
+  // reported, and whatever was made went with it.
+  if (!windows_.contains(config.label)) return {};
   webview_windows_[config.label] = config.label;
   bridge::emit_webview_created(events_, config.label);
   return {};
@@ -206,6 +209,8 @@ void Host::remake_webview(const std::string& webview_label, const std::string& s
     platform_.exit(exit_status_failure);
     return;
   }
+  // Closed meanwhile, as when the web view was first made.
+  if (!windows_.contains(window_label)) return;
   webview_windows_[webview_label] = window_label;
 }
 

@@ -1,5 +1,7 @@
 #include "host_bridge.h"
 
+#include <memory>
+
 #include "bridge/names.h"
 #include "bridge/script_set.h"
 #include "bridge/web_message.h"
@@ -42,29 +44,45 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
                                                                        std::move(request), std::move(respond));
                                           });
   options.custom_scheme_headers.insert_or_assign(std::string(bridge::ipc_scheme_name), bridge::ipc_cors_headers());
+  // Between a navigation's start and its new document the top document is
+  // leaving: a script run in the web view then runs in the next one. What
+  // the leaving document asks meanwhile is still done, but answered only
+  // where a reply of its own reaches it. Loop thread only.
+  auto leaving = std::make_shared<bool>(false);
   // Answers go to the document that asked, or nowhere: a late one must not
   // reach the next document, which may be another site's.
-  options.web_message_handler = [&site, &dispatcher, label](const std::string& source_url, std::string message,
-                                                             window::MessageReply reply) {
+  options.web_message_handler = [&site, &dispatcher, label, leaving](const std::string& source_url, std::string message,
+                                                                     window::MessageReply reply) {
     const auto document = site.documents.current(label);
-    bridge::ScriptRunner run = [&site, label, document, reply = std::move(reply)](std::string script) {
-      site.run_in_document(label, document, std::move(script), reply);
-    };
+    bridge::ScriptRunner run = [](std::string) {};
+    if (reply || !*leaving) {
+      run = [&site, label, document, reply = std::move(reply)](std::string script) {
+        site.run_in_document(label, document, std::move(script), reply);
+      };
+    }
     bridge::handle_web_message(dispatcher, site.find_webview, label, source_url, message, std::move(run), site.queue,
                                &site.documents);
   };
   // The page the web view shows, to load again if its renderer goes; read
   // and written on the loop thread only.
   auto shown = std::make_shared<std::string>(options.url);
-  // A new document starts with an empty listener table and nothing waiting
-  // for it: the records of the one it replaces would only pile up.
-  options.page_load_hook = [this, label, shown, then = std::move(options.page_load_hook)](window::PageLoad load,
-                                                                                          const std::string& url) {
+  // The leaving document's answers stop where the engine would run them in
+  // the next one; the new document starts again, with an empty listener
+  // table and nothing waiting for it: the records of the one it replaces
+  // would only pile up.
+  options.navigation_started_hook = [this, label, leaving,
+                                     then = std::move(options.navigation_started_hook)](const std::string& url) {
+    document_gone(label);
+    *leaving = true;
+    if (then) then(url);
+  };
+  options.page_load_hook = [this, label, shown, leaving, then = std::move(options.page_load_hook)](
+                               window::PageLoad load, const std::string& url) {
     if (load == window::PageLoad::started) {
-      bridge::on_page_load_started(site_.events, label);
-      forget_document(label);
+      document_gone(label);
       *shown = url;
     }
+    *leaving = false;
     if (then) then(load, url);
   };
   // A document whose renderer went is gone as surely as one replaced: no
@@ -81,6 +99,11 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
     if (then) then();
     if (site_.remake_webview) site_.remake_webview(label, *shown);
   };
+}
+
+void HostBridge::document_gone(const std::string& webview_label) const {
+  bridge::on_page_load_started(site_.events, webview_label);
+  forget_document(webview_label);
 }
 
 void HostBridge::forget_document(const std::string& webview_label) const {

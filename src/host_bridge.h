@@ -69,11 +69,14 @@ class HostBridge {
   HostBridge& operator=(const HostBridge&) = delete;
 
   // Fills the options of the web view about to be made. The bridge's scripts
-  // run before those the options already hold; a page-load hook already set
-  // runs after the bridge's own. When the renderer of the top document
-  // goes, its document is forgotten as one that navigated away, and the
-  // page it showed is loaded again; when the browser process goes, the
-  // same, and the web view is made again.
+  // run before those the options already hold; page-load and
+  // navigation-started hooks already set run after the bridge's own. A
+  // document stops getting answers when its navigation away starts (see
+  // NavigationStartedHook), and what it asks from then on is answered only
+  // through a reply of its own. When the renderer of the top document goes,
+  // its document is forgotten as one that navigated away, and the page it
+  // showed is loaded again; when the browser process goes, the same, and the
+  // web view is made again.
   void install(window::WebViewOptions& options, const PageScriptInputs& page) const;
 
   // The web view's document went (replaced, or the web view closed): answers
@@ -83,6 +86,10 @@ class HostBridge {
   const bridge::Dispatcher& dispatcher() const { return dispatcher_; }
 
  private:
+  // The shown document went or is going: its answers, queued data and
+  // listeners with it.
+  void document_gone(const std::string& webview_label) const;
+
   BridgeSite site_;
   std::string request_sender_;  // made once per run, with the invoke key
   bridge::Dispatcher dispatcher_;

@@ -130,7 +130,10 @@ class Platform {
   // now, while the window is made. Only a hint.
   virtual void prepare_webview(const WebViewOptions& options) { (void)options; }
   // The web view of a created window, filling it. On failure the caller
-  // destroys the window. Errors read "failed to create webview: ...".
+  // destroys the window. Errors read "failed to create webview: ...". A
+  // window closed while its web view was being made (the user may close it
+  // while the engine is awaited) is success with no web view: the window's
+  // destroyed event has been reported by then.
   virtual Result<void> create_webview(const std::string& window_label, WebViewOptions options) = 0;
   virtual void destroy_window(const std::string& window_label) = 0;
   // Whether anything listens for the window's resized and moved events. A

@@ -43,6 +43,19 @@ using NavigationHook = std::function<bool(const std::string& url)>;
 enum class PageLoad { started, finished };
 using PageLoadHook = std::function<void(PageLoad event, const std::string& url)>;
 
+// The top document is about to be replaced by the navigation to url: from
+// this report on, a script run in the web view (evaluate_script) runs in
+// whatever document comes next, never in the one that is leaving. Each
+// backend reports it where its engine moves scripts on to the next document:
+// the Win32 runtime once a navigation has passed NavigationStarting, the
+// engine layer when the main frame's document request goes out (the engine
+// holds back what is sent to the page from then on and hands it to the next
+// document); again for each redirect. Navigations the navigation hook
+// refuses are not reported. A navigation may end without a document of its own (a
+// download, a response with no content): PageLoad::finished then comes
+// without PageLoad::started, and the leaving document stays. Loop thread.
+using NavigationStartedHook = std::function<void(const std::string& url)>;
+
 // The process that rendered the web view's top document went (it crashed or
 // was ended), and the document with it: nothing it asked for can be
 // answered there. Loop thread. What the web view shows next is the host's
@@ -89,6 +102,7 @@ struct WebViewOptions {
   WebMessageHandler web_message_handler;
   NavigationHook navigation_hook;
   PageLoadHook page_load_hook;
+  NavigationStartedHook navigation_started_hook;  // may be empty
   LoadFailureHook load_failure_hook;  // may be empty
   RendererGoneHook renderer_gone_hook;  // may be empty
   BrowserGoneHook browser_gone_hook;    // may be empty

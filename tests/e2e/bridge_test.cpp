@@ -2,9 +2,11 @@
 // transports, payload forms, result sizes, channels and the invoke key, in
 // the real engine, from a local page and from the stand-in remote page.
 #include <atomic>
+#include <thread>
 
 #include "bridge/names.h"
 #include "bridge_fixture.h"
+#include "held_document.h"
 #include "hostile_values.h"
 
 namespace corvanel::e2e {
@@ -128,6 +130,42 @@ TEST_F(BridgeOriginTest, AWebMessageFromASubFrameIsAnsweredInThatFrame) {
   EXPECT_EQ(answer, R"(["answered","Hello, World! You've been greeted from Native!"])");
   ASSERT_EQ(bridge_messages(view).size(), 1u);
 #endif
+}
+
+// Once the next document's request has gone out, a script sent to the page
+// runs in the next document (this engine holds it back until then; the Win32
+// runtime does so from NavigationStarting, by its own documentation). So an
+// answer to the leaving document given meanwhile must go nowhere: here it
+// would call the next document's function of the same name, which may be
+// another site's.
+TEST_F(BridgeOriginTest, AnAnswerGivenWhileTheNextDocumentLoadsReachesNoDocument) {
+  auto next = std::make_shared<HeldDocument>("/app/next.html");
+  serve_local("/app/ask.html", blocked_page("asking"));
+  serve_local("/app/next.html", page("next"));
+  View& view = open_bridge("bridge://localhost/app/ask.html", [next](View&, window::WebViewOptions& options) {
+    // In every document, before its own scripts: the functions the call
+    // below names for its answer, noting what reaches them.
+    options.initialization_scripts.push_back(
+        {"window.caught = []; window._90001 = window._90002 = (value) => window.caught.push(value);", true});
+    next->hold_in(options);
+  });
+  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, std::string(local_origin) + "/app/ask.html"));
+  view.run(
+      "window.ipc.postMessage(JSON.stringify({ cmd: 'plugin:test|held', payload: { secret: 'of the asking page' },"
+      " options: {}, callback: 90001, error: 90002, __BRIDGE_INVOKE_KEY__: " +
+      json::quote(test_invoke_key) + " }))");
+  ASSERT_TRUE(held_.wait_for(1, 5s));
+  view.run("location.href = '/app/next.html'");
+  ASSERT_TRUE(next->wait_until_asked());
+
+  EXPECT_EQ(held_.answer_all(1), 1u);
+  std::this_thread::sleep_for(200ms);
+  next->release();
+  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, std::string(local_origin) + "/app/next.html"));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(eval_text(view, "window.caught"), "[]");
+  // The next document's own calls are answered.
+  EXPECT_EQ(eval_text(view, "window.__BRIDGE_INTERNALS__.invoke('greet', { name: 'World' })"), greeting);
 }
 
 TEST_F(BridgeOriginTest, AfterACustomSchemeFailureEveryCallUsesWebMessages) {

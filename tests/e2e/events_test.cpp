@@ -2,12 +2,15 @@
 // the bridge and the built-in access list, the listener table and dispatch
 // function in the page, the address rules, the built-in window events (fed
 // as the platform layer reports them), and documents that go away.
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "bridge/events/builtin_events.h"
 #include "bridge/events/window_events.h"
 #include "bridge_fixture.h"
 #include "commands/access/builtin_access_list.h"
+#include "held_document.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -245,6 +248,47 @@ TEST_F(EventsTest, AReloadLeavesNoRecordsBehind) {
     ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, std::string(local_origin) + "/app/main.html"));
     EXPECT_EQ(router_.records().size(), 0u);
   }
+}
+
+// Once the next document's request has gone out, a script sent to the page
+// runs in the next document (this engine holds it back until then). So the
+// leaving document's listeners hear nothing from there on: an event sent to
+// them would be dispatched in the next document, which may be another site's
+// and may have laid out a listener table of its own to read it.
+TEST_F(EventsTest, ALeavingDocumentsListenersHearNothingOnceTheNextOneIsOnItsWay) {
+  auto next = std::make_shared<HeldDocument>("/app/next.html");
+  serve_local("/app/main.html", page("<p>events</p>", helpers));
+  serve_local("/app/next.html", page("next"));
+  View& view = open_bridge(
+      "bridge://localhost/app/main.html",
+      [next](View&, window::WebViewOptions& options) {
+        // Before the next document's own scripts: a table that answers for
+        // every listener id the host may name.
+        options.initialization_scripts.push_back({R"JS(
+          window.caught = [];
+          if (location.pathname === '/app/next.html') {
+            const forged = Object.create(null);
+            for (let id = 0; id < 1000; ++id) {
+              forged[id] = { target: { kind: 'Any' }, handler: (e) => window.caught.push(e.payload) };
+            }
+            Object.defineProperty(window, '__internal_unstable_listeners_object_id__',
+                                  { value: { 'app://secret': forged } });
+          })JS",
+                                                  true});
+        next->hold_in(options);
+      },
+      "main");
+  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, std::string(local_origin) + "/app/main.html"));
+  ASSERT_TRUE(view.eval("window.listen('app://secret', { kind: 'Any' }, 'a')").ok());
+  view.run("location.href = '/app/next.html'");
+  ASSERT_TRUE(next->wait_until_asked());
+
+  on_loop([&] { (void)router_.emit("app://secret", json::Value("for the leaving page")); });
+  next->release();
+  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, std::string(local_origin) + "/app/next.html"));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(text(view, "window.caught"), "[]");
+  EXPECT_EQ(router_.records().size(), 0u);
 }
 
 }  // namespace

@@ -107,33 +107,55 @@ TEST(HostBridge, AWebViewWhoseRendererWentLoadsThePageItShowedLast) {
 
 TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
   // A late answer would otherwise be run in whatever the web view shows
-  // next, another site's document included.
+  // next, another site's document included. Once the next navigation has
+  // started, a script run in the web view already runs in the next
+  // document, so what the leaving document asks is answered only through a
+  // reply of its own.
   // A message from a sub-frame or popup comes with a reply of its own, and
   // its answers go there rather than to the top document.
+  using Step = std::function<void(window::RecordingPlatform&, const window::WebViewOptions&)>;
   struct Case {
     const char* name;
     bool from_frame;
-    std::function<void(window::RecordingPlatform&, const window::WebViewOptions&)> leave;
+    Step before;  // before the calls
+    Step leave;   // after the calls, before their answers
+    std::size_t scripts, replies, queued;
   };
-  const auto nothing = [](window::RecordingPlatform&, const window::WebViewOptions&) {};
-  const auto new_document = [](window::RecordingPlatform&, const window::WebViewOptions& options) {
+  const Step nothing = [](window::RecordingPlatform&, const window::WebViewOptions&) {};
+  const Step new_document = [](window::RecordingPlatform&, const window::WebViewOptions& options) {
     options.page_load_hook(window::PageLoad::started, "https://elsewhere.example/");
   };
+  const Step navigation_starts = [](window::RecordingPlatform&, const window::WebViewOptions& options) {
+    options.navigation_started_hook("https://elsewhere.example/");
+  };
+  const Step navigation_ends_in_place = [](window::RecordingPlatform&, const window::WebViewOptions& options) {
+    options.navigation_started_hook("https://app.corvanel.example/report.zip");
+    options.page_load_hook(window::PageLoad::finished, "https://app.corvanel.example/");
+  };
   const Case cases[] = {
-      {"nothing happens", false, nothing},
-      {"nothing happens, from a frame", true, nothing},
-      {"a new document", false, new_document},
-      {"a new document, from a frame", true, new_document},
-      {"the renderer goes", false,
-       [](window::RecordingPlatform&, const window::WebViewOptions& options) { options.renderer_gone_hook(); }},
-      {"the web view closes", false,
+      {"nothing happens", false, nothing, nothing, 2, 0, 1},
+      {"nothing happens, from a frame", true, nothing, nothing, 0, 2, 1},
+      {"a new document", false, nothing, new_document, 0, 0, 0},
+      {"a new document, from a frame", true, nothing, new_document, 0, 0, 0},
+      {"the next navigation starts", false, nothing, navigation_starts, 0, 0, 0},
+      {"the next navigation starts, from a frame", true, nothing, navigation_starts, 0, 0, 0},
+      // Its data waits for a fetch that the leaving document is never told
+      // of, until the next document starts.
+      {"asked while leaving", false, navigation_starts, nothing, 0, 0, 1},
+      {"asked while leaving, from a frame", true, navigation_starts, nothing, 0, 2, 1},
+      {"asked after a navigation that made no document", false, navigation_ends_in_place, nothing, 2, 0, 1},
+      {"the renderer goes", false, nothing,
+       [](window::RecordingPlatform&, const window::WebViewOptions& options) { options.renderer_gone_hook(); }, 0, 0,
+       0},
+      {"the web view closes", false, nothing,
        [](window::RecordingPlatform& platform, const window::WebViewOptions&) {
          window::WindowEvent closed;
          closed.kind = window::WindowEvent::Kind::webview_closed;
          closed.window_label = "main";
          closed.webview_label = "main";
          platform.raise(closed);
-       }},
+       },
+       0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,6 +178,7 @@ TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
     platform.post([&] {
       const window::WebViewOptions* options = platform.webview_options("main");
       ASSERT_NE(options, nullptr);
+      c.before(platform, *options);
       // One answer that fits in a script, one large enough to be queued for
       // a fetch.
       for (int callback : {5, 7}) {
@@ -173,11 +196,9 @@ TEST(HostBridge, AWebMessageAnswerGoesOnlyToTheDocumentThatAsked) {
     Host host(std::move(builder), std::move(context), platform);
     ASSERT_TRUE(host.run().ok());
 
-    const auto scripts = platform.scripts_for("main");
-    const bool answered = std::string(c.name).starts_with("nothing happens");
-    EXPECT_EQ(scripts.size(), answered && !c.from_frame ? 2u : 0u);
-    EXPECT_EQ(replied.size(), answered && c.from_frame ? 2u : 0u);
-    EXPECT_EQ(HostTestAccess::channel_data(host).size(), answered ? 1u : 0u);
+    EXPECT_EQ(platform.scripts_for("main").size(), c.scripts);
+    EXPECT_EQ(replied.size(), c.replies);
+    EXPECT_EQ(HostTestAccess::channel_data(host).size(), c.queued);
   }
 }
 

@@ -14,16 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "WebView2.h"
+#include "bridge/plugin.h"
 #include "builtin_context.h"
 #include "commands/app_command_handler.h"
 #include "host.h"
 #include "host_builder.h"
-#include "bridge/plugin.h"
-#include "WebView2.h"
 #include "recording_runtime.h"
-#include "window/ipc_script.h"
 #include "system/wide_text.h"
+#include "window/ipc_script.h"
 #include "window/win32/message_wait.h"
+#include "window/win32/runtime_environment.h"
 #include "window/win32/win32_platform.h"
 #include "window/win32/win32_test_hooks.h"
 
@@ -50,6 +51,11 @@ UINT_PTR timer = 0;
 
 struct HostRun {
   std::function<void(Host&, Win32Platform&)> scenario;
+  // The application's commands; greet when empty.
+  bridge::CommandHandler commands;
+  // Makes the web views in place of the runtime's own factory (which it may
+  // call), each environment asked for ahead as the executable does.
+  WebViewFactory webviews;
   bool newest = true;
   int status = -1;
 };
@@ -60,11 +66,17 @@ void run_host(HostRun& run) {
   recording_runtime_reset();
   recording_runtime_set_newest(run.newest ? 1 : 0);
   recording_runtime_set_environment_result(S_OK);
-  Win32Platform platform;
+  std::optional<Win32Platform> made;
+  if (run.webviews) {
+    made.emplace(run.webviews, request_runtime_environment);
+  } else {
+    made.emplace();
+  }
+  Win32Platform& platform = *made;
   auto builder = HostBuilder::create([] { return Result<std::string>(invoke_key); });
   ASSERT_TRUE(builder.ok());
   builder->register_plugin(std::make_unique<NavigationGuard>());
-  builder->set_command_handler(commands::AppCommandHandler{});
+  builder->set_command_handler(run.commands ? run.commands : bridge::CommandHandler(commands::AppCommandHandler{}));
   auto context = build_builtin_context();
   ASSERT_TRUE(context.ok());
   Host host(std::move(*builder), std::move(*context), platform);
@@ -113,6 +125,66 @@ std::optional<Response> exchange(const std::wstring& method, const std::wstring&
   };
   if (!wait_dispatching_messages(answered)) return std::nullopt;
   return response;
+}
+
+// Dispatches messages until done() holds or a second has passed; done()'s
+// last word.
+bool within_a_second(const std::function<bool()>& done) {
+  const ULONGLONG deadline = GetTickCount64() + 1000;
+  const UINT_PTR ticker = SetTimer(nullptr, 0, 10, nullptr);
+  wait_dispatching_messages([&] { return done() || GetTickCount64() > deadline; });
+  KillTimer(nullptr, ticker);
+  return done();
+}
+
+// Until every task posted so far has run.
+void run_posted(Win32Platform& platform) {
+  bool ran = false;
+  platform.post([&] { ran = true; });
+  ASSERT_TRUE(wait_dispatching_messages([&] { return ran; }));
+}
+
+// What became of a raised request (recording_runtime_request_fate).
+struct Fate {
+  int fate = -1;
+  int completions = 0;
+  bool released_uncompleted = false;
+  std::optional<Response> response;
+};
+constexpr int held = 0, answered = 1, sent_on = 2;
+
+Fate fate_of(int id) {
+  Fate fate;
+  int released = 0;
+  fate.fate = recording_runtime_request_fate(id, &fate.completions, &released);
+  fate.released_uncompleted = released != 0;
+  int status = 0, size = 0, stream = 0;
+  const wchar_t *reason = nullptr, *lines = nullptr;
+  const unsigned char* bytes = nullptr;
+  if (recording_runtime_response(id, &status, &reason, &lines, &bytes, &size, &stream)) {
+    Response& response = fate.response.emplace();
+    response.status = status;
+    response.header_lines = system::to_utf8(lines);
+    if (bytes != nullptr) response.body.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  }
+  return fate;
+}
+
+int raise_from(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind, const std::wstring& method, const std::wstring& uri,
+               const std::wstring& headers, const std::string& body = {}) {
+  return recording_runtime_raise_request_from(kind, method.c_str(), uri.c_str(), headers.c_str(),
+                                              reinterpret_cast<const unsigned char*>(body.data()),
+                                              static_cast<int>(body.size()), 0);
+}
+
+// Holds the application's "wait" commands for the test to answer; greets
+// as the application does otherwise.
+bridge::CommandHandler holding_waits(std::vector<bridge::InvokeResponder>& waits) {
+  return [&waits](bridge::Invoke& invoke) {
+    if (invoke.request.command != "wait") return commands::AppCommandHandler{}(invoke);
+    waits.push_back(invoke.responder);
+    return true;
+  };
 }
 
 const std::wstring page_headers = L"Content-Type: application/json\nOrigin: https://app.corvanel.example\n"
@@ -679,6 +751,239 @@ TEST(Win32PlatformEnd, AWindowClosedWhileItsWebViewIsMadeGoesQuietly) {
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(platform.native_window("main"), nullptr);
   EXPECT_FALSE(platform.evaluate_script("main", "1").ok());
+}
+
+// --- what the SDK leaves to the host --------------------------------------------
+
+TEST(WebViewSetUp, ACallTheRuntimeRefusesFailsTheCreation) {
+  for (const char* call : {"Controller::put_Bounds", "WebView13::get_Profile", "Profile::put_PreferredColorScheme",
+                           "Controller2::put_DefaultBackgroundColor", "Controller4::put_AllowExternalDrop"}) {
+    SCOPED_TRACE(call);
+    recording_runtime_reset();
+    recording_runtime_fail(call, E_ACCESSDENIED);
+    Win32Platform platform;
+    WindowConfig config;
+    config.label = "main";
+    ASSERT_TRUE(platform.create_window(config, Icon{}).ok());
+    WebViewOptions options;
+    options.label = "main";
+    options.background_color = Color{10, 20, 30, 255};
+    auto created = platform.create_webview("main", options);
+    ASSERT_FALSE(created.ok());
+    EXPECT_TRUE(created.error().message.starts_with("failed to create webview: WebView2 error: "))
+        << created.error().message;
+    EXPECT_TRUE(created.error().message.ends_with(" (0x80070005)")) << created.error().message;
+    // Nothing was loaded, and the controller the runtime made was closed.
+    const auto calls = recorded_calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& line) { return line.starts_with("WebView::Navigate"); }),
+              0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Controller::Close"), 1);
+    EXPECT_FALSE(platform.evaluate_script("main", "1").ok());
+    platform.destroy_window("main");
+  }
+}
+
+// The runtime completes the controller with E_ABORT from inside DestroyWindow
+// when its parent goes first; the user's close lands there here, with the
+// environment asked for ahead as the executable does.
+TEST(WebViewSetUp, AWindowClosedWhileItsControllerIsMadeLeavesNoWebView) {
+  recording_runtime_reset();
+  recording_runtime_set_newest(1);
+  Win32Platform platform(
+      [](WebViewSite site, WebViewOptions options) {
+        PostMessageW(GetParent(site.container), WM_CLOSE, 0, 0);
+        return create_runtime_webview(std::move(site), std::move(options));
+      },
+      request_runtime_environment);
+  auto builder = HostBuilder::create([] { return Result<std::string>(invoke_key); });
+  ASSERT_TRUE(builder.ok());
+  auto context = build_builtin_context();
+  ASSERT_TRUE(context.ok());
+  Host host(std::move(*builder), std::move(*context), platform);
+  auto status = host.run();
+  ASSERT_TRUE(status.ok()) << status.error().message;
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(host.has_webview("main"));
+  EXPECT_TRUE(host.webviews().empty());
+  EXPECT_EQ(platform.native_window("main"), nullptr);
+  const auto calls = recorded_calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "(controller creation aborted: its parent window was destroyed)"),
+            calls.end());
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "Controller::get_CoreWebView2"), calls.end());
+}
+
+// The same when the web view is made again after its browser process went.
+TEST(WebViewSetUp, AWindowClosedWhileItsWebViewIsMadeAgainLeavesNoWebView) {
+  int made = 0;
+  bool recorded_after = true;
+  HostRun run;
+  run.webviews = [&made](WebViewSite site, WebViewOptions options) {
+    if (++made == 2) PostMessageW(GetParent(site.container), WM_CLOSE, 0, 0);
+    return create_runtime_webview(std::move(site), std::move(options));
+  };
+  run.scenario = [&](Host& host, Win32Platform& platform) {
+    recording_runtime_raise_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    wait_dispatching_messages([&] { return platform.native_window("main") == nullptr; });
+    recorded_after = host.has_webview("main") || !host.webviews().empty();
+  };
+  run_host(run);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(made, 2);
+  EXPECT_FALSE(recorded_after);
+  const auto calls = recorded_calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "(controller creation aborted: its parent window was destroyed)"),
+            calls.end());
+}
+
+// Whatever goes wrong, a request for one of our hosts leaves the handler
+// answered or held, never to go on to the loopback address.
+TEST(WebViewRequests, ARequestThatCannotBeReadOrHeldIsAnsweredNotSentOn) {
+  struct Case {
+    const char* failing;
+    int status;
+    const char* body;
+  };
+  const Case cases[] = {{"WebResourceRequestedEventArgs::get_Request", 400, "the request could not be read: "},
+                        {"WebResourceRequestedEventArgs::GetDeferral", 503, "the request could not be held: "}};
+  bool greeted = false;
+  HostRun run;
+  run.commands = [&greeted](bridge::Invoke& invoke) { return greeted = commands::AppCommandHandler{}(invoke); };
+  run.scenario = [&](Host&, Win32Platform&) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.failing);
+      recording_runtime_fail(c.failing, E_FAIL);
+      const int id = raise_from(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, L"POST",
+                                L"http://ipc.localhost/greet", page_headers, R"({"name":"Ada"})");
+      recording_runtime_fail(c.failing, S_OK);
+      const Fate fate = fate_of(id);
+      EXPECT_EQ(fate.fate, answered);
+      ASSERT_TRUE(fate.response);
+      EXPECT_EQ(fate.response->status, c.status);
+      EXPECT_TRUE(fate.response->body.starts_with(c.body)) << fate.response->body;
+    }
+  };
+  run_host(run);
+  // A command whose answer could not be delivered is not run.
+  EXPECT_FALSE(greeted);
+}
+
+TEST(WebViewRequests, AnAnswerTheRuntimeCannotMakeStillCompletesItsRequest) {
+  HostRun run;
+  run.scenario = [](Host&, Win32Platform&) {
+    recording_runtime_fail("Environment::CreateWebResourceResponse 200", E_OUTOFMEMORY);
+    const int id = raise_from(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, L"POST",
+                              L"http://ipc.localhost/greet", page_headers, R"({"name":"Ada"})");
+    ASSERT_TRUE(within_a_second([&] { return fate_of(id).fate != held; }));
+    const Fate fate = fate_of(id);
+    EXPECT_EQ(fate.fate, answered);
+    EXPECT_EQ(fate.completions, 1);
+    ASSERT_TRUE(fate.response);
+    EXPECT_EQ(fate.response->status, 503);
+  };
+  run_host(run);
+}
+
+// A document's requests end with it; those of service and shared workers,
+// which outlive any one document, are held until answered; the web view's
+// end answers what is left. Each deferral is completed once, with a response.
+TEST(WebViewRequests, EveryDeferralIsCompletedOnceAndWorkersOutliveTheirDocument) {
+  const COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds[] = {
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER};
+  std::vector<bridge::InvokeResponder> waits;
+  std::vector<int> ids;
+  HostRun run;
+  run.commands = holding_waits(waits);
+  run.scenario = [&](Host&, Win32Platform& platform) {
+    ASSERT_EQ(recording_runtime_load_document(L"https://app.corvanel.example/app/index.html"), 1);
+    for (auto kind : kinds) ids.push_back(raise_from(kind, L"POST", L"http://ipc.localhost/wait", page_headers, "{}"));
+    ASSERT_EQ(waits.size(), 3u);
+    for (int id : ids) EXPECT_EQ(fate_of(id).fate, held);
+
+    ASSERT_EQ(recording_runtime_load_document(L"https://app.corvanel.example/app/next.html"), 1);
+    Fate document = fate_of(ids[0]);
+    EXPECT_EQ(document.fate, answered);
+    EXPECT_EQ(document.completions, 1);
+    ASSERT_TRUE(document.response);
+    EXPECT_EQ(document.response->status, 503);
+    for (int id : {ids[1], ids[2]}) EXPECT_EQ(fate_of(id).fate, held);
+
+    // Late answers: the document's goes nowhere, the service worker's is
+    // delivered.
+    waits[0].resolve_json("1");
+    waits[1].resolve_json("2");
+    run_posted(platform);
+    EXPECT_EQ(fate_of(ids[0]).completions, 1);
+    const Fate worker = fate_of(ids[1]);
+    EXPECT_EQ(worker.fate, answered);
+    EXPECT_EQ(worker.completions, 1);
+    ASSERT_TRUE(worker.response);
+    EXPECT_EQ(worker.response->status, 200);
+    EXPECT_EQ(worker.response->body, "2");
+  };
+  run_host(run);
+  ASSERT_EQ(ids.size(), 3u);
+  const Fate left = fate_of(ids[2]);
+  EXPECT_EQ(left.fate, answered);
+  ASSERT_TRUE(left.response);
+  EXPECT_EQ(left.response->status, 503);
+  for (int id : ids) {
+    EXPECT_EQ(fate_of(id).completions, 1) << id;
+    EXPECT_FALSE(fate_of(id).released_uncompleted) << id;
+  }
+  waits.clear();
+}
+
+// --- documents ----------------------------------------------------------------
+
+// The SDK runs a script called after NavigationStarting in the new document.
+// So the leaving document's answers stop there: an answer given then, and
+// one to a call the leaving document makes then, would run in the next
+// document, which may be another site's.
+TEST(WebViewDocuments, AWebMessageAnswerRunsOnlyInTheDocumentThatAsked) {
+  std::vector<bridge::InvokeResponder> waits;
+  HostRun run;
+  run.commands = holding_waits(waits);
+  run.scenario = [&](Host&, Win32Platform& platform) {
+    const std::wstring first = L"https://app.corvanel.example/app/index.html";
+    const auto call = [&](const std::wstring& from, const std::string& command, int callback) {
+      const std::string message = R"({"cmd":")" + command + R"(","callback":)" + std::to_string(callback) +
+                                  R"(,"error":2,"payload":{"name":"Bo"},"__BRIDGE_INVOKE_KEY__":")" + invoke_key +
+                                  R"("})";
+      recording_runtime_raise_message(from.c_str(), system::to_wide(message).c_str());
+    };
+    ASSERT_EQ(recording_runtime_load_document(first.c_str()), 1);
+    const int before = recording_runtime_executed_script_count();
+    call(first, "wait", 41);
+    ASSERT_EQ(recording_runtime_start_navigation(L"https://elsewhere.example/"), 1);
+    call(first, "wait", 43);
+    ASSERT_EQ(waits.size(), 2u);
+    for (auto& wait : waits) wait.resolve_json("\"secret\"");
+    run_posted(platform);
+    recording_runtime_finish_navigation();
+    const int next = recording_runtime_document_number();
+    call(L"https://elsewhere.example/", "greet", 45);
+    // The next document's own call is answered there.
+    const auto answered_in_next = [&] {
+      for (int i = before; i < recording_runtime_executed_script_count(); ++i) {
+        const std::string script = system::to_utf8(recording_runtime_executed_script(i));
+        if (script.find("_45") != std::string::npos && recording_runtime_executed_script_document(i) == next) {
+          return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(within_a_second(answered_in_next));
+    for (int i = before; i < recording_runtime_executed_script_count(); ++i) {
+      const std::string script = system::to_utf8(recording_runtime_executed_script(i));
+      EXPECT_EQ(script.find("secret"), std::string::npos)
+          << "in document " << recording_runtime_executed_script_document(i) << ": " << script;
+    }
+  };
+  run_host(run);
+  waits.clear();
 }
 
 }  // namespace

@@ -123,14 +123,16 @@ void RequestRouter::on_request_paused(Element params, const WebViewRoute* route)
   std::string_view url = string_or(request, "url");
   std::string_view resource_type = string_or(params, "resourceType");
 
-  if (route != nullptr && resource_type == "Document" && frame_id == route->main_frame_id &&
-      route->options->navigation_hook) {
+  if (route != nullptr && resource_type == "Document" && frame_id == route->main_frame_id) {
     std::string target(url);
     target += string_or(request, "urlFragment");
-    if (!route->options->navigation_hook(target)) {
+    if (route->options->navigation_hook && !route->options->navigation_hook(target)) {
       fail(request_id, "Aborted");
       return;
     }
+    // The engine holds back what is sent to the page while its navigation
+    // is under way and hands it to the next document: scripts move on here.
+    if (route->options->navigation_started_hook) route->options->navigation_started_hook(target);
   }
 
   const SchemeHandler* handler = nullptr;

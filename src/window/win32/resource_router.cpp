@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "system/error_text.h"
 #include "system/wide_text.h"
 #include "window/bad_request_answer.h"
 #include "window/custom_scheme_url.h"
@@ -15,23 +16,43 @@ namespace {
 
 constexpr std::string_view log_target = "corvanel::win32";
 
-// False when no response could be set: completing the request then would
-// send it on to the network, so it is left unanswered instead.
-bool set_response(ICoreWebView2WebResourceRequestedEventArgs* args,
-                  Result<ComPtr<ICoreWebView2WebResourceResponse>> response) {
-  if (!response) {
-    log::record(log::Level::warn, log_target, response.error().message);
-    return false;
-  }
-  return SUCCEEDED(args->put_Response(response->Get()));
-}
-
 // A form of our hosts that the web view does not serve: no page, no
 // handler, and nothing that goes on to the network.
 http::Response refused_answer() {
   http::Response response;
   response.status = 403;
   return response;
+}
+
+// For a request whose answer nobody will read (its document went, or the
+// web view), or one that could not be answered at all: the runtime needs a
+// response all the same, or it sends the request on.
+http::Response unanswered_answer() {
+  http::Response response;
+  response.status = 503;
+  return response;
+}
+
+// A request of ours that could not be held for its handler: the page reads
+// why, as it reads any answer of the scheme.
+http::Response not_held_answer(const WebViewOptions& options, const std::string& uri, HRESULT result) {
+  http::Response response = bad_request_answer(
+      &options, uri, "the request could not be held: " + system::hresult_error_text(static_cast<std::int32_t>(result)));
+  response.status = 503;
+  return response;
+}
+
+bool made_by_a_document(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<ICoreWebView2WebResourceRequestedEventArgs2> args2;
+  if (FAILED(args->QueryInterface(IID_ICoreWebView2WebResourceRequestedEventArgs2,
+                                  reinterpret_cast<void**>(args2.GetAddressOf())))) {
+    // A runtime that cannot tell raises only documents' requests.
+    return true;
+  }
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kind = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
+  if (FAILED(args2->get_RequestedSourceKind(&kind))) return true;
+  return kind != COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER &&
+         kind != COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER;
 }
 
 }  // namespace
@@ -42,6 +63,12 @@ ResourceRouter::ResourceRouter(ComPtr<ICoreWebView2Environment> environment, con
       options_(options),
       post_(std::move(post)),
       intercepted_origins_(intercepted_origins) {}
+
+ResourceRouter::~ResourceRouter() {
+  auto held = std::move(held_);
+  held_.clear();
+  for (auto& [id, request] : held) complete(std::move(request), unanswered_answer());
+}
 
 HRESULT ResourceRouter::add_filters(ICoreWebView2* webview) {
   ComPtr<ICoreWebView2_22> webview22;
@@ -74,12 +101,18 @@ HRESULT ResourceRouter::add_filters(ICoreWebView2* webview) {
 
 void ResourceRouter::on_request(ICoreWebView2WebResourceRequestedEventArgs* args) {
   ComPtr<ICoreWebView2WebResourceRequest> request;
-  if (FAILED(args->get_Request(&request))) return;
+  if (HRESULT result = args->get_Request(&request); FAILED(result) || !request) {
+    // Unread, it may well be one of ours: only an answer keeps it here.
+    const std::string reason =
+        "the request could not be read: " + system::hresult_error_text(static_cast<std::int32_t>(result));
+    log::record(log::Level::warn, log_target, reason);
+    respond_now(args, bad_request_answer(&options_, "", reason));
+    return;
+  }
   auto converted = read_resource_request(request.Get());
   if (!converted) {
     log::record(log::Level::warn, log_target, "request not converted: " + converted.error().message);
-    const http::Response answer = bad_request_answer(&options_, read_request_uri(request.Get()), converted.error().message);
-    set_response(args, make_resource_response(environment_.Get(), answer));
+    respond_now(args, bad_request_answer(&options_, read_request_uri(request.Get()), converted.error().message));
     return;
   }
   const auto names = scheme_names(options_);
@@ -87,19 +120,22 @@ void ResourceRouter::on_request(ICoreWebView2WebResourceRequestedEventArgs* args
   const SchemeHandler* intercepted = scheme ? nullptr : intercepted_handler(converted->uri);
   if (!scheme && intercepted == nullptr) {
     // A longer host that the filters catch too is not ours and goes on.
-    if (names_scheme_host(converted->uri, names)) {
-      set_response(args, make_resource_response(environment_.Get(), refused_answer()));
-    }
+    if (names_scheme_host(converted->uri, names)) respond_now(args, refused_answer());
+    return;
+  }
+
+  ComPtr<ICoreWebView2Deferral> deferral;
+  if (HRESULT result = args->GetDeferral(&deferral); FAILED(result) || !deferral) {
+    // The handler is not asked: an answer it gave later could not be set.
+    log::record(log::Level::warn, log_target, "request not held: " + converted->uri);
+    respond_now(args, not_held_answer(options_, converted->uri, FAILED(result) ? result : E_POINTER));
     return;
   }
   if (scheme) {
     converted->uri = to_custom_scheme_url(converted->uri, *scheme, options_.https_scheme).value_or(converted->uri);
   }
-
-  ComPtr<ICoreWebView2Deferral> deferral;
-  if (FAILED(args->GetDeferral(&deferral))) return;
   const std::uint64_t id = next_id_++;
-  held_.emplace(id, Held{args, deferral});
+  held_.emplace(id, Held{args, std::move(deferral), made_by_a_document(args)});
 
   auto used = std::make_shared<std::atomic<bool>>(false);
   http::Responder respond = [router = std::weak_ptr(self_), post = post_, loop_thread = loop_thread_, id,
@@ -130,14 +166,44 @@ const SchemeHandler* ResourceRouter::intercepted_handler(std::string_view url) c
 
 void ResourceRouter::answer(std::uint64_t id, const http::Response& response) {
   auto found = held_.find(id);
-  if (found == held_.end()) return;  // its document has gone
+  if (found == held_.end()) return;  // answered already, as its document went
   Held held = std::move(found->second);
   held_.erase(found);
-  if (set_response(held.args.Get(), make_resource_response(environment_.Get(), response))) {
-    held.deferral->Complete();
-  }
+  complete(std::move(held), response);
 }
 
-void ResourceRouter::forget_held() { held_.clear(); }
+bool ResourceRouter::respond_now(ICoreWebView2WebResourceRequestedEventArgs* args, const http::Response& response) {
+  auto made = make_resource_response(environment_.Get(), response);
+  if (!made) {
+    log::record(log::Level::warn, log_target, made.error().message);
+    // Without a body or headers: the likeliest to be made still.
+    made = make_resource_response(environment_.Get(), unanswered_answer());
+  }
+  if (!made) {
+    log::record(log::Level::error, log_target, "no response could be made: " + made.error().message);
+    return false;
+  }
+  return SUCCEEDED(args->put_Response(made->Get()));
+}
+
+void ResourceRouter::complete(Held held, const http::Response& response) {
+  if (!respond_now(held.args.Get(), response)) {
+    unanswerable_.push_back(std::move(held));
+    return;
+  }
+  held.deferral->Complete();
+}
+
+void ResourceRouter::document_replaced() {
+  for (auto entry = held_.begin(); entry != held_.end();) {
+    if (!entry->second.of_document) {
+      ++entry;
+      continue;
+    }
+    Held held = std::move(entry->second);
+    entry = held_.erase(entry);
+    complete(std::move(held), unanswered_answer());
+  }
+}
 
 }  // namespace corvanel::window::win32

@@ -1,8 +1,12 @@
-// Custom-scheme requests of one runtime web view: each request is held by a
-// deferral while its scheme's handler works; the answer, given at once or
-// later from any thread, is applied on the loop thread. Requests of a
-// document that has been replaced are forgotten unanswered, since nothing is
-// left to read their answers.
+// Custom-scheme requests of one runtime web view. The runtime sends a request
+// that its handler leaves without a response on to the network, where
+// *.localhost is this machine and any process could answer as us; so every
+// request for one of our hosts leaves the handler either answered or held by
+// a deferral, and every deferral taken is completed exactly once, with a
+// response set. The scheme handler's answer, given at once or later from any
+// thread, is applied on the loop thread. A replaced document's requests are
+// answered with a failure, since nothing is left to read their answers; the
+// requests of service and shared workers outlive documents and stay held.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "WebView2.h"
 #include "common/http.h"
@@ -31,6 +36,9 @@ class ResourceRouter {
   // unchanged; it too outlives the router.
   ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options, Post post,
                  const std::map<std::string, SchemeHandler>* intercepted_origins = nullptr);
+  // Completes what is still held, with a failure answer: the web view is
+  // closing.
+  ~ResourceRouter();
   ResourceRouter(const ResourceRouter&) = delete;
   ResourceRouter& operator=(const ResourceRouter&) = delete;
 
@@ -42,8 +50,9 @@ class ResourceRouter {
   // WebResourceRequested.
   void on_request(ICoreWebView2WebResourceRequestedEventArgs* args);
 
-  // The document was replaced.
-  void forget_held();
+  // The top document was replaced: the requests of the old one, its frames
+  // and its dedicated workers are answered with a failure and let go.
+  void document_replaced();
 
   std::size_t held_count() const { return held_.size(); }
 
@@ -51,8 +60,16 @@ class ResourceRouter {
   struct Held {
     ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
     ComPtr<ICoreWebView2Deferral> deferral;
+    // Made by a document (or its frames or dedicated workers), not by a
+    // service or shared worker.
+    bool of_document = true;
   };
   void answer(std::uint64_t id, const http::Response& response);
+  // Sets the response, or when that cannot be made, a bare failure; false
+  // when not even that could be set.
+  bool respond_now(ICoreWebView2WebResourceRequestedEventArgs* args, const http::Response& response);
+  // Sets the response and completes the deferral.
+  void complete(Held held, const http::Response& response);
   // The tests' handler of the URL's intercepted origin; null when none is.
   const SchemeHandler* intercepted_handler(std::string_view url) const;
 
@@ -63,6 +80,9 @@ class ResourceRouter {
   DWORD loop_thread_ = GetCurrentThreadId();
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, Held> held_;
+  // Held requests no response could be set on at all: completing them would
+  // send them on, so they stay held until the web view goes.
+  std::vector<Held> unanswerable_;
   // Responders may outlive the router; they reach it only through this, on
   // the loop thread, where the router is also destroyed.
   std::shared_ptr<ResourceRouter*> self_ = std::make_shared<ResourceRouter*>(this);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "WebView2.h"
+#include "common/log.h"
 #include "window/custom_scheme_url.h"
 #include "window/ipc_script.h"
 #include "system/wide_text.h"
@@ -26,6 +27,8 @@
 
 namespace corvanel::window::win32 {
 namespace {
+
+constexpr std::string_view log_target = "corvanel::win32";
 
 Result<ComPtr<ICoreWebView2Controller>> create_controller(ICoreWebView2Environment* environment, HWND container,
                                                           bool incognito) {
@@ -118,7 +121,7 @@ class RuntimeWebView final : public WebView {
     if (HRESULT result = controller_->get_CoreWebView2(&webview_); FAILED(result)) return webview_error(result);
     RECT client{};
     GetClientRect(site_.container, &client);
-    controller_->put_Bounds(client);
+    if (HRESULT result = controller_->put_Bounds(client); FAILED(result)) return webview_error(result);
     return set_up();
   }
 
@@ -141,7 +144,12 @@ class RuntimeWebView final : public WebView {
   void set_bounds(const RECT& bounds) override { controller_->put_Bounds(bounds); }
   void parent_moved() override { controller_->NotifyParentWindowPositionChanged(); }
   void focus() override { controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC); }
-  void set_color_scheme(Theme theme) override { apply_color_scheme(webview_.Get(), theme); }
+  void set_color_scheme(Theme theme) override {
+    // Nobody to tell but the log: the page keeps the scheme it had.
+    if (HRESULT result = apply_color_scheme(webview_.Get(), theme); FAILED(result)) {
+      log::record(log::Level::warn, log_target, "the colour scheme was not changed: " + webview_error(result).message);
+    }
+  }
 
   // What the tests read (win32_test_access.h).
   ICoreWebView2* core_webview() const { return webview_.Get(); }
@@ -149,8 +157,8 @@ class RuntimeWebView final : public WebView {
 
  private:
   Result<void> set_up() {
-    apply_color_scheme(webview_.Get(), site_.theme);
-    apply_background(controller_.Get(), options_);
+    if (HRESULT result = apply_color_scheme(webview_.Get(), site_.theme); FAILED(result)) return webview_error(result);
+    if (HRESULT result = apply_background(controller_.Get(), options_); FAILED(result)) return webview_error(result);
     if (HRESULT result = apply_settings(webview_.Get(), options_); FAILED(result)) return webview_error(result);
     if (HRESULT result = add_handlers(); FAILED(result)) return webview_error(result);
     DocumentScripts scripts;
@@ -167,7 +175,9 @@ class RuntimeWebView final : public WebView {
       if (HRESULT result = scripts.add(webview_.Get(), script.source); FAILED(result)) return webview_error(result);
     }
     if (auto added = scripts.wait(); !added) return added;
-    if (options_.drag_drop_handling) disallow_external_drop(controller_.Get());
+    if (options_.drag_drop_handling) {
+      if (HRESULT result = disallow_external_drop(controller_.Get()); FAILED(result)) return webview_error(result);
+    }
     if (HRESULT result = navigate(); FAILED(result)) return webview_error(result);
     if (HRESULT result = controller_->put_IsVisible(options_.visible ? TRUE : FALSE); FAILED(result)) {
       return webview_error(result);
@@ -201,7 +211,7 @@ class RuntimeWebView final : public WebView {
         handler<ICoreWebView2ContentLoadingEventHandler>(
             IID_ICoreWebView2ContentLoadingEventHandler,
             [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-              if (router_) router_->forget_held();
+              if (router_) router_->document_replaced();
               if (options_.page_load_hook) options_.page_load_hook(PageLoad::started, document_url(webview_.Get()));
             })
             .Get(),
@@ -211,8 +221,14 @@ class RuntimeWebView final : public WebView {
         handler<ICoreWebView2NavigationCompletedEventHandler>(
             IID_ICoreWebView2NavigationCompletedEventHandler,
             [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+              std::string url = take_started_navigation(args);
               if (options_.page_load_hook) options_.page_load_hook(PageLoad::finished, document_url(webview_.Get()));
-              on_navigation_completed(args);
+              on_navigation_completed(args, std::move(url));
+              // A navigation that ended while a later one is under way: the
+              // runtime's scripts still go to the later one's document.
+              if (!started_navigations_.empty() && options_.navigation_started_hook) {
+                options_.navigation_started_hook(started_navigations_.begin()->second);
+              }
             })
             .Get(),
         &token);
@@ -223,17 +239,20 @@ class RuntimeWebView final : public WebView {
         handler<ICoreWebView2NavigationStartingEventHandler>(
             IID_ICoreWebView2NavigationStartingEventHandler,
             [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+              // One whose address cannot be read cannot be judged and goes
+              // ahead; it still ends the document shown.
               LPWSTR uri = nullptr;
-              if (FAILED(args->get_Uri(&uri))) return;
-              std::string url = take_text(uri);
-              if (options_.navigation_hook && !options_.navigation_hook(url)) {
+              const bool read = SUCCEEDED(args->get_Uri(&uri));
+              std::string url = read ? take_text(uri) : std::string();
+              if (read && options_.navigation_hook && !options_.navigation_hook(url)) {
                 args->put_Cancel(TRUE);
                 return;
               }
+              // From here on ExecuteScript runs in the document this
+              // navigation makes, as the SDK says.
+              if (options_.navigation_started_hook) options_.navigation_started_hook(url);
               UINT64 id = 0;
-              if (options_.load_failure_hook && SUCCEEDED(args->get_NavigationId(&id))) {
-                started_navigations_[id] = std::move(url);
-              }
+              if (SUCCEEDED(args->get_NavigationId(&id))) started_navigations_[id] = std::move(url);
             })
             .Get(),
         &token);
@@ -263,17 +282,21 @@ class RuntimeWebView final : public WebView {
         &token);
   }
 
-  // A main document that failed to load: the hook may name a page to show
-  // in place of the runtime's own error page.
-  void on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+  // The address a navigation that ended was going to; it is under way no
+  // more.
+  std::string take_started_navigation(ICoreWebView2NavigationCompletedEventArgs* args) {
     UINT64 id = 0;
-    std::string url;
-    if (SUCCEEDED(args->get_NavigationId(&id))) {
-      if (auto found = started_navigations_.find(id); found != started_navigations_.end()) {
-        url = std::move(found->second);
-        started_navigations_.erase(found);
-      }
-    }
+    if (FAILED(args->get_NavigationId(&id))) return {};
+    auto found = started_navigations_.find(id);
+    if (found == started_navigations_.end()) return {};
+    std::string url = std::move(found->second);
+    started_navigations_.erase(found);
+    return url;
+  }
+
+  // A main document that failed to load (url: where it was going): the hook
+  // may name a page to show in place of the runtime's own error page.
+  void on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args, std::string url) {
     BOOL success = TRUE;
     if (!options_.load_failure_hook || FAILED(args->get_IsSuccess(&success)) || success) return;
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;

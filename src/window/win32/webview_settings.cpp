@@ -19,26 +19,27 @@ BOOL flag(bool value) { return value ? TRUE : FALSE; }
 
 }  // namespace
 
-void apply_color_scheme(ICoreWebView2* webview, Theme theme) {
+HRESULT apply_color_scheme(ICoreWebView2* webview, Theme theme) {
   auto webview13 = query<ICoreWebView2_13>(webview, IID_ICoreWebView2_13);
-  if (!webview13) return;
+  if (!webview13) return S_OK;
   ComPtr<ICoreWebView2Profile> profile;
-  if (FAILED(webview13->get_Profile(&profile)) || !profile) return;
-  profile->put_PreferredColorScheme(theme == Theme::dark ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
-                                                         : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
+  if (HRESULT result = webview13->get_Profile(&profile); FAILED(result)) return result;
+  if (!profile) return E_POINTER;
+  return profile->put_PreferredColorScheme(theme == Theme::dark ? COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK
+                                                                : COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
 }
 
-void apply_background(ICoreWebView2Controller* controller, const WebViewOptions& options) {
-  if (!options.transparent && !options.background_color) return;
+HRESULT apply_background(ICoreWebView2Controller* controller, const WebViewOptions& options) {
+  if (!options.transparent && !options.background_color) return S_OK;
   auto controller2 = query<ICoreWebView2Controller2>(controller, IID_ICoreWebView2Controller2);
-  if (!controller2) return;
+  if (!controller2) return S_OK;
   COREWEBVIEW2_COLOR color{0, 0, 0, 0};
   if (!options.transparent) {
     const Color& configured = *options.background_color;
     // The runtime shows a background either opaque or fully transparent.
     color = {static_cast<BYTE>(configured.alpha == 0 ? 0 : 255), configured.red, configured.green, configured.blue};
   }
-  controller2->put_DefaultBackgroundColor(color);
+  return controller2->put_DefaultBackgroundColor(color);
 }
 
 HRESULT apply_settings(ICoreWebView2* webview, const WebViewOptions& options) {
@@ -80,10 +81,9 @@ HRESULT apply_settings(ICoreWebView2* webview, const WebViewOptions& options) {
   return S_OK;
 }
 
-void disallow_external_drop(ICoreWebView2Controller* controller) {
-  if (auto controller4 = query<ICoreWebView2Controller4>(controller, IID_ICoreWebView2Controller4)) {
-    controller4->put_AllowExternalDrop(FALSE);
-  }
+HRESULT disallow_external_drop(ICoreWebView2Controller* controller) {
+  auto controller4 = query<ICoreWebView2Controller4>(controller, IID_ICoreWebView2Controller4);
+  return controller4 ? controller4->put_AllowExternalDrop(FALSE) : S_OK;
 }
 
 }  // namespace corvanel::window::win32

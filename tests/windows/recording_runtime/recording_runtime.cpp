@@ -6,6 +6,7 @@
 #define CINTERFACE
 #define COBJMACROS
 #include <windows.h>
+#include <commctrl.h>
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WebView2.h"
@@ -26,6 +28,8 @@ namespace {
 std::vector<std::string> calls;
 std::vector<std::wstring> document_scripts;
 std::vector<std::wstring> executed_scripts;
+// The document each script ran in, counted from 0 for the first one.
+std::vector<int> executed_documents;
 bool newest = true;
 HRESULT environment_result = S_OK;
 int windows_when_environment_asked = -1;
@@ -60,6 +64,14 @@ void record(std::string line) {
   calls.push_back(std::move(line));
 }
 
+// Methods a test made fail, by the name their record line starts with.
+std::map<std::string, HRESULT> failures;
+
+HRESULT injected(const std::string& name) {
+  const auto found = failures.find(name);
+  return found == failures.end() ? S_OK : found->second;
+}
+
 LPWSTR task_copy(const std::wstring& text) {
   auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
   std::wmemcpy(copy, text.c_str(), text.size() + 1);
@@ -69,6 +81,8 @@ LPWSTR task_copy(const std::wstring& text) {
 // --- completions through the thread's messages ------------------------------
 
 constexpr UINT completion_message = WM_APP + 77;
+
+LRESULT CALLBACK parent_watch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR data);
 
 LRESULT CALLBACK completion_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == completion_message) {
@@ -178,7 +192,7 @@ Object profile;
 
 HRESULT STDMETHODCALLTYPE put_flag(const char* name, BOOL value) {
   record(std::string(name) + " " + std::to_string(value ? 1 : 0));
-  return S_OK;
+  return injected(name);
 }
 
 #define SETTINGS_FLAG(interface_name, method)                                                    \
@@ -215,7 +229,7 @@ void make_settings() {
       -> HRESULT {
     record(std::string("Profile::put_PreferredColorScheme ") +
            (scheme == COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK ? "dark" : "light"));
-    return S_OK;
+    return injected("Profile::put_PreferredColorScheme");
   };
   profile.table = profile_table;
   profile.base = {&IID_ICoreWebView2Profile};
@@ -238,8 +252,10 @@ struct Request : Object {
   bool content_fails = false;
   Headers headers;
 };
+// Counted honestly: the host's holding of a request is what a test checks.
 struct Deferral : Object {
   Exchange* exchange = nullptr;
+  ULONG references = 0;
 };
 struct Response : Object {
   int status = 0;
@@ -247,13 +263,32 @@ struct Response : Object {
   std::vector<unsigned char> body;
   bool has_stream = false;
 };
+// What became of a request, as the runtime would act on it: held while a
+// deferral is out, then completed with the response set, or, with none set,
+// sent on to the network as the page made it.
+enum class Fate { held = 0, answered = 1, sent_on = 2 };
+
 struct Exchange : Object {  // the event's arguments
   Request request;
   Deferral deferral;
   Response* response = nullptr;
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source = COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
   bool deferred = false;
   bool completed = false;
+  int completions = 0;
+  bool released_uncompleted = false;
+  Fate fate = Fate::held;
 };
+
+// The handler has returned without a deferral, or the deferral completed.
+void settle(Exchange& exchange) {
+  if (exchange.response != nullptr) {
+    exchange.fate = Fate::answered;
+  } else {
+    exchange.fate = Fate::sent_on;
+    record("(request sent on to the network: " + narrow(exchange.request.uri.c_str()) + ")");
+  }
+}
 std::vector<Exchange*> exchanges;
 
 void make_header_iterator(HeaderIterator& iterator) {
@@ -327,9 +362,17 @@ void make_request(Request& request) {
 
 void make_exchange(Exchange& exchange) {
   static auto* table = [] {
-    auto* t = object_table<ICoreWebView2WebResourceRequestedEventArgsVtbl>();
+    auto* t = object_table<ICoreWebView2WebResourceRequestedEventArgs2Vtbl>();
     t->get_Request = [](auto* self, ICoreWebView2WebResourceRequest** request) -> HRESULT {
+      if (HRESULT failed = injected("WebResourceRequestedEventArgs::get_Request"); FAILED(failed)) {
+        *request = nullptr;
+        return failed;
+      }
       *request = reinterpret_cast<ICoreWebView2WebResourceRequest*>(&self_of<Exchange>(self)->request);
+      return S_OK;
+    };
+    t->get_RequestedSourceKind = [](auto* self, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS* kind) -> HRESULT {
+      *kind = self_of<Exchange>(self)->source;
       return S_OK;
     };
     t->put_Response = [](auto* self, ICoreWebView2WebResourceResponse* response) -> HRESULT {
@@ -340,8 +383,13 @@ void make_exchange(Exchange& exchange) {
     };
     t->GetDeferral = [](auto* self, ICoreWebView2Deferral** deferral) -> HRESULT {
       auto* exchange = self_of<Exchange>(self);
-      exchange->deferred = true;
       record("WebResourceRequestedEventArgs::GetDeferral");
+      if (HRESULT failed = injected("WebResourceRequestedEventArgs::GetDeferral"); FAILED(failed)) {
+        *deferral = nullptr;
+        return failed;
+      }
+      exchange->deferred = true;
+      ++exchange->deferral.references;
       *deferral = reinterpret_cast<ICoreWebView2Deferral*>(&exchange->deferral);
       return S_OK;
     };
@@ -350,14 +398,35 @@ void make_exchange(Exchange& exchange) {
   static auto* deferral_table = [] {
     auto* t = object_table<ICoreWebView2DeferralVtbl>();
     t->Complete = [](auto* self) -> HRESULT {
-      self_of<Deferral>(self)->exchange->completed = true;
+      Exchange& exchange = *self_of<Deferral>(self)->exchange;
+      // The SDK: "Complete should only be run once for each deferral taken."
+      if (++exchange.completions > 1) {
+        record("(deferral completed again)");
+        return S_OK;
+      }
+      exchange.completed = true;
       record("Deferral::Complete");
+      settle(exchange);
       return S_OK;
+    };
+    t->AddRef = [](auto* self) -> ULONG { return ++self_of<Deferral>(self)->references; };
+    t->Release = [](auto* self) -> ULONG {
+      auto* deferral = self_of<Deferral>(self);
+      if (deferral->references == 0) {
+        record("(deferral released once too often)");
+        return 0;
+      }
+      if (--deferral->references == 0 && !deferral->exchange->completed) {
+        deferral->exchange->released_uncompleted = true;
+        record("(deferral released uncompleted)");
+      }
+      return deferral->references;
     };
     return t;
   }();
   exchange.table = table;
   exchange.base = {&IID_ICoreWebView2WebResourceRequestedEventArgs};
+  exchange.newer = {&IID_ICoreWebView2WebResourceRequestedEventArgs2};
   make_request(exchange.request);
   exchange.deferral.table = deferral_table;
   exchange.deferral.base = {&IID_ICoreWebView2Deferral};
@@ -390,6 +459,10 @@ struct CompletedArgs : Object {
   UINT64 id = 0;
 };
 UINT64 last_navigation_id = 0;
+// The navigation past NavigationStarting and not yet finished, if any, and
+// the number of the document shown.
+NavigationArgs* pending_navigation = nullptr;
+int document_number = 0;
 struct MessageArgs : Object {
   std::wstring source;
   const wchar_t* text = nullptr;
@@ -427,10 +500,12 @@ void make_webview() {
     });
     return S_OK;
   };
-  table->ExecuteScript = [](auto*, LPCWSTR script,
-                            ICoreWebView2ExecuteScriptCompletedHandler* done) -> HRESULT {
-    executed_scripts.emplace_back(script);
+  table->ExecuteScript = [](auto*, LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) -> HRESULT {
     if (done == nullptr) return E_POINTER;
+    executed_scripts.emplace_back(script);
+    // The SDK: once a navigation has passed NavigationStarting, a script
+    // runs in the new document.
+    executed_documents.push_back(pending_navigation != nullptr ? document_number + 1 : document_number);
     return S_OK;
   };
   table->add_WindowCloseRequested = [](auto*, ICoreWebView2WindowCloseRequestedEventHandler* handler,
@@ -477,6 +552,10 @@ void make_webview() {
   };
   table->get_Profile = [](auto*, ICoreWebView2Profile** out) -> HRESULT {
     record("WebView13::get_Profile");
+    if (HRESULT failed = injected("WebView13::get_Profile"); FAILED(failed)) {
+      *out = nullptr;
+      return failed;
+    }
     *out = reinterpret_cast<ICoreWebView2Profile*>(&profile);
     return S_OK;
   };
@@ -513,7 +592,7 @@ void make_controller() {
   table->put_Bounds = [](auto*, RECT bounds) -> HRESULT {
     record("Controller::put_Bounds " + std::to_string(bounds.right - bounds.left) + "x" +
            std::to_string(bounds.bottom - bounds.top));
-    return S_OK;
+    return injected("Controller::put_Bounds");
   };
   table->MoveFocus = [](auto*, COREWEBVIEW2_MOVE_FOCUS_REASON) -> HRESULT {
     record("Controller::MoveFocus");
@@ -531,7 +610,7 @@ void make_controller() {
   table->put_DefaultBackgroundColor = [](auto*, COREWEBVIEW2_COLOR color) -> HRESULT {
     record("Controller2::put_DefaultBackgroundColor " + std::to_string(color.A) + " " + std::to_string(color.R) +
            " " + std::to_string(color.G) + " " + std::to_string(color.B));
-    return S_OK;
+    return injected("Controller2::put_DefaultBackgroundColor");
   };
   table->put_AllowExternalDrop = [](auto*, BOOL allow) -> HRESULT {
     return put_flag("Controller4::put_AllowExternalDrop", allow);
@@ -548,12 +627,45 @@ void make_controller() {
   controller_options.base = {&IID_ICoreWebView2ControllerOptions};
 }
 
-void complete_controller(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
+// A controller on its way. The SDK: "The creation will fail with E_ABORT if
+// parentWindow is destroyed before the creation is finished. If this is
+// caused by a call to DestroyWindow, the creation completed handler will be
+// invoked before DestroyWindow returns". The parent is watched through a
+// subclass for that; the completion task owns the record.
+struct ControllerCreation {
+  HWND parent = nullptr;
+  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done = nullptr;
+  bool finished = false;
+};
+
+void finish_creation(ControllerCreation& creation, HRESULT result) {
+  creation.finished = true;
+  if (result == E_ABORT) record("(controller creation aborted: its parent window was destroyed)");
+  RemoveWindowSubclass(creation.parent, parent_watch, reinterpret_cast<UINT_PTR>(&creation));
+  if (SUCCEEDED(result)) closed = false;
+  creation.done->lpVtbl->Invoke(creation.done, result,
+                                SUCCEEDED(result) ? reinterpret_cast<ICoreWebView2Controller*>(&controller) : nullptr);
+  creation.done->lpVtbl->Release(creation.done);
+}
+
+LRESULT CALLBACK parent_watch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+  if (message == WM_DESTROY) {
+    auto* creation = reinterpret_cast<ControllerCreation*>(data);
+    if (!creation->finished) finish_creation(*creation, E_ABORT);
+  }
+  return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+void complete_controller(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
   done->lpVtbl->AddRef(done);
-  later([done] {
-    closed = false;
-    done->lpVtbl->Invoke(done, S_OK, reinterpret_cast<ICoreWebView2Controller*>(&controller));
-    done->lpVtbl->Release(done);
+  auto* creation = new ControllerCreation{parent, done};
+  // A parent destroyed already is one destroyed before the creation finished.
+  const bool parent_alive =
+      IsWindow(parent) && SetWindowSubclass(parent, parent_watch, reinterpret_cast<UINT_PTR>(creation),
+                                            reinterpret_cast<DWORD_PTR>(creation));
+  later([creation, parent_alive] {
+    if (!creation->finished) finish_creation(*creation, parent_alive ? S_OK : E_ABORT);
+    delete creation;
   });
 }
 
@@ -563,7 +675,8 @@ void make_environment() {
                                            ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done)
       -> HRESULT {
     record(std::string("Environment::CreateCoreWebView2Controller ") + (IsWindow(parent) ? "window" : "no window"));
-    complete_controller(done);
+    if (done == nullptr) return E_POINTER;
+    complete_controller(parent, done);
     return S_OK;
   };
   table->CreateCoreWebView2ControllerOptions = [](auto*, ICoreWebView2ControllerOptions** out)
@@ -577,11 +690,18 @@ void make_environment() {
          ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) -> HRESULT {
     record(std::string("Environment10::CreateCoreWebView2ControllerWithOptions ") +
            (IsWindow(parent) ? "window" : "no window"));
-    complete_controller(done);
+    if (done == nullptr) return E_POINTER;
+    complete_controller(parent, done);
     return S_OK;
   };
   table->CreateWebResourceResponse = [](auto*, IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                         ICoreWebView2WebResourceResponse** out) -> HRESULT {
+    const std::string line = "Environment::CreateWebResourceResponse " + std::to_string(status);
+    if (HRESULT failed = injected(line); FAILED(failed)) {
+      record(line + " (failed)");
+      *out = nullptr;
+      return failed;
+    }
     Response* response = make_response();
     response->status = status;
     response->reason = reason == nullptr ? L"" : reason;
@@ -594,7 +714,7 @@ void make_environment() {
         response->body.insert(response->body.end(), chunk, chunk + read);
       }
     }
-    record("Environment::CreateWebResourceResponse " + std::to_string(status));
+    record(line);
     *out = reinterpret_cast<ICoreWebView2WebResourceResponse*>(response);
     return S_OK;
   };
@@ -703,6 +823,13 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
 
 RECORDING_RUNTIME_API void recording_runtime_set_newest(int value) { newest = value != 0; }
 RECORDING_RUNTIME_API void recording_runtime_set_environment_result(HRESULT result) { environment_result = result; }
+RECORDING_RUNTIME_API void recording_runtime_fail(const char* method, HRESULT result) {
+  if (SUCCEEDED(result)) {
+    failures.erase(method);
+  } else {
+    failures[method] = result;
+  }
+}
 RECORDING_RUNTIME_API int recording_runtime_windows_when_environment_asked() {
   return windows_when_environment_asked;
 }
@@ -710,6 +837,9 @@ RECORDING_RUNTIME_API void recording_runtime_reset() {
   calls.clear();
   document_scripts.clear();
   executed_scripts.clear();
+  executed_documents.clear();
+  failures.clear();
+  pending_navigation = nullptr;
   source = L"about:blank";
 }
 
@@ -723,14 +853,15 @@ RECORDING_RUNTIME_API int recording_runtime_executed_script_count() { return sta
 RECORDING_RUNTIME_API const wchar_t* recording_runtime_executed_script(int index) {
   return executed_scripts.at(index).c_str();
 }
+RECORDING_RUNTIME_API int recording_runtime_executed_script_document(int index) { return executed_documents.at(index); }
 
 RECORDING_RUNTIME_API int recording_runtime_has_webview() { return starting_handler != nullptr && !closed; }
 
 namespace {
 
-// A navigation to url that the host may cancel; then, unless cancelled, the
-// new document's ContentLoading (when it loads) and NavigationCompleted.
-int navigate_to(const wchar_t* url, BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+// A navigation to url that the host may cancel: NavigationStarting. 0 when
+// cancelled; otherwise it waits for finish_navigation.
+int start_navigation(const wchar_t* url) {
   auto* args = new NavigationArgs;
   static auto* table = [] {
     auto* t = object_table<ICoreWebView2NavigationStartingEventArgsVtbl>();
@@ -752,13 +883,24 @@ int navigate_to(const wchar_t* url, BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS 
   args->base = {&IID_ICoreWebView2NavigationStartingEventArgs};
   args->uri = url;
   args->id = ++last_navigation_id;
-  auto* sender = reinterpret_cast<ICoreWebView2*>(&webview);
   if (starting_handler != nullptr) {
-    starting_handler->lpVtbl->Invoke(starting_handler, sender,
+    starting_handler->lpVtbl->Invoke(starting_handler, reinterpret_cast<ICoreWebView2*>(&webview),
                                      reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(args));
   }
   if (args->cancelled) return 0;
-  source = url;
+  pending_navigation = args;
+  return 1;
+}
+
+// The started navigation ends: the new document's ContentLoading (when it
+// loads) and NavigationCompleted. Either way the document shown is a new one
+// (the page, or the runtime's error page).
+void finish_navigation(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  NavigationArgs* args = std::exchange(pending_navigation, nullptr);
+  if (args == nullptr) return;
+  auto* sender = reinterpret_cast<ICoreWebView2*>(&webview);
+  source = args->uri;
+  ++document_number;
   if (loading_handler != nullptr && success) {
     loading_handler->lpVtbl->Invoke(loading_handler, sender,
                                     reinterpret_cast<ICoreWebView2ContentLoadingEventArgs*>(&simple_args));
@@ -789,6 +931,11 @@ int navigate_to(const wchar_t* url, BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS 
     completed_handler->lpVtbl->Invoke(completed_handler, sender,
                                       reinterpret_cast<ICoreWebView2NavigationCompletedEventArgs*>(completed));
   }
+}
+
+int navigate_to(const wchar_t* url, BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  if (start_navigation(url) == 0) return 0;
+  finish_navigation(success, status);
   return 1;
 }
 
@@ -802,11 +949,28 @@ RECORDING_RUNTIME_API int recording_runtime_fail_document(const wchar_t* url, in
   return navigate_to(url, FALSE, static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(web_error_status));
 }
 
+RECORDING_RUNTIME_API int recording_runtime_start_navigation(const wchar_t* url) { return start_navigation(url); }
+
+RECORDING_RUNTIME_API void recording_runtime_finish_navigation() {
+  finish_navigation(TRUE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+}
+
+RECORDING_RUNTIME_API int recording_runtime_document_number() { return document_number; }
+
 RECORDING_RUNTIME_API int recording_runtime_raise_request(const wchar_t* method, const wchar_t* uri,
                                                           const wchar_t* header_lines, const unsigned char* body,
                                                           int body_size, int content_fails) {
+  return recording_runtime_raise_request_from(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, method, uri,
+                                              header_lines, body, body_size, content_fails);
+}
+
+RECORDING_RUNTIME_API int recording_runtime_raise_request_from(int source_kind, const wchar_t* method,
+                                                               const wchar_t* uri, const wchar_t* header_lines,
+                                                               const unsigned char* body, int body_size,
+                                                               int content_fails) {
   auto* exchange = new Exchange;
   make_exchange(*exchange);
+  exchange->source = static_cast<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS>(source_kind);
   exchange->request.method = method;
   exchange->request.uri = uri;
   if (body != nullptr) exchange->request.body.assign(body, body + body_size);
@@ -825,7 +989,16 @@ RECORDING_RUNTIME_API int recording_runtime_raise_request(const wchar_t* method,
     request_handler->lpVtbl->Invoke(request_handler, reinterpret_cast<ICoreWebView2*>(&webview),
                                     reinterpret_cast<ICoreWebView2WebResourceRequestedEventArgs*>(exchange));
   }
+  // The SDK: without a deferral the request goes on once the handler returns.
+  if (!exchange->deferred) settle(*exchange);
   return static_cast<int>(exchanges.size() - 1);
+}
+
+RECORDING_RUNTIME_API int recording_runtime_request_fate(int index, int* completions, int* released_uncompleted) {
+  const Exchange* exchange = exchanges.at(index);
+  *completions = exchange->completions;
+  *released_uncompleted = exchange->released_uncompleted ? 1 : 0;
+  return static_cast<int>(exchange->fate);
 }
 
 RECORDING_RUNTIME_API int recording_runtime_response(int index, int* status, const wchar_t** reason,

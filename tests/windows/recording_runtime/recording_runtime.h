@@ -3,7 +3,9 @@
 // host uses them, records every call in order and lets a test raise what a
 // page would (documents, resource requests, web messages, close requests).
 // Everything runs on the thread that created the environment, as with the
-// real runtime; completions arrive later, through that thread's messages.
+// real runtime; completions arrive later, through that thread's messages,
+// except where the SDK says otherwise: a controller whose parent window is
+// destroyed first completes with E_ABORT from inside DestroyWindow.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +22,12 @@
 RECORDING_RUNTIME_API void recording_runtime_set_newest(int newest);
 // Environment creation completes with this result (S_OK: an environment).
 RECORDING_RUNTIME_API void recording_runtime_set_environment_result(HRESULT result);
+// From now on the method of that name, as its record line names it
+// ("Controller::put_Bounds", "WebResourceRequestedEventArgs::GetDeferral",
+// "WebResourceRequestedEventArgs::get_Request", with the status for
+// "Environment::CreateWebResourceResponse 200"), fails with result; S_OK
+// makes it succeed again. Reset clears every one.
+RECORDING_RUNTIME_API void recording_runtime_fail(const char* method, HRESULT result);
 RECORDING_RUNTIME_API void recording_runtime_reset();
 // How many visible top-level windows the asking thread had when the
 // environment was last asked for.
@@ -34,6 +42,11 @@ RECORDING_RUNTIME_API int recording_runtime_document_script_count();
 RECORDING_RUNTIME_API const wchar_t* recording_runtime_document_script(int index);
 RECORDING_RUNTIME_API int recording_runtime_executed_script_count();
 RECORDING_RUNTIME_API const wchar_t* recording_runtime_executed_script(int index);
+// The document a script ran in, numbered from 0 (see the navigations below):
+// once a navigation has passed NavigationStarting, a script runs in the new
+// document, as the SDK says of ExecuteScript.
+RECORDING_RUNTIME_API int recording_runtime_executed_script_document(int index);
+RECORDING_RUNTIME_API int recording_runtime_document_number();
 
 // Whether a web view exists and has not been closed.
 RECORDING_RUNTIME_API int recording_runtime_has_webview();
@@ -44,12 +57,29 @@ RECORDING_RUNTIME_API int recording_runtime_load_document(const wchar_t* url);
 // NavigationStarting, then NavigationCompleted unsuccessful. 0 when
 // cancelled.
 RECORDING_RUNTIME_API int recording_runtime_fail_document(const wchar_t* url, int web_error_status);
+// The two halves of a navigation that loads: NavigationStarting (0 when
+// cancelled), then, later, the new document's ContentLoading and
+// NavigationCompleted. Each finished navigation shows a new document.
+RECORDING_RUNTIME_API int recording_runtime_start_navigation(const wchar_t* url);
+RECORDING_RUNTIME_API void recording_runtime_finish_navigation();
 // A resource request matching the filters; header_lines as "Name: value\n"
 // lines. Returns the exchange's number. With content_fails the request's body
 // stream cannot be read.
 RECORDING_RUNTIME_API int recording_runtime_raise_request(const wchar_t* method, const wchar_t* uri,
                                                           const wchar_t* header_lines, const unsigned char* body,
                                                           int body_size, int content_fails);
+// The same from a COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS (the one
+// above is a document's request).
+RECORDING_RUNTIME_API int recording_runtime_raise_request_from(int source_kind, const wchar_t* method,
+                                                               const wchar_t* uri, const wchar_t* header_lines,
+                                                               const unsigned char* body, int body_size,
+                                                               int content_fails);
+// What became of an exchange, as the SDK has the runtime act: 0 held (a
+// deferral is out), 1 answered (completed with the response set), 2 sent on
+// to the network (the handler returned without a deferral, or the deferral
+// completed, with no response set). Also how often its deferral was
+// completed and whether its last count was released before it was.
+RECORDING_RUNTIME_API int recording_runtime_request_fate(int exchange, int* completions, int* released_uncompleted);
 // The answer to an exchange: 1 once a response has been set and, where a
 // deferral was taken, completed; 0 while it is pending. body is null and
 // has_stream 0 when the response has no content stream.
