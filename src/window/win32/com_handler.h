@@ -11,6 +11,8 @@
 #include <functional>
 #include <utility>
 
+#include "window/win32/com_ptr.h"
+
 namespace corvanel::window::win32 {
 
 using Microsoft::WRL::ComPtr;
@@ -59,9 +61,7 @@ class Handler<Interface, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)> final : 
 // A new handler, owned by the returned pointer (which holds its one count).
 template <typename Interface, typename Function>
 ComPtr<Interface> make_handler(REFIID iid, Function&& function) {
-  ComPtr<Interface> handler;
-  handler.Attach(new Handler<Interface>(iid, std::forward<Function>(function)));
-  return handler;
+  return adopt<Interface>(new Handler<Interface>(iid, std::forward<Function>(function)));
 }
 
 }  // namespace corvanel::window::win32

@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "window/win32/com_ptr.h"
+
 namespace corvanel::window::win32 {
 namespace {
 
@@ -196,9 +198,7 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
 }  // namespace
 
 ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(EnvironmentSettings settings) {
-  ComPtr<ICoreWebView2EnvironmentOptions> options;
-  options.Attach(new EnvironmentOptions(std::move(settings)));
-  return options;
+  return adopt<ICoreWebView2EnvironmentOptions>(new EnvironmentOptions(std::move(settings)));
 }
 
 }  // namespace corvanel::window::win32

@@ -4,6 +4,7 @@
 
 #include "system/error_text.h"
 #include "system/wide_text.h"
+#include "window/win32/com_ptr.h"
 
 namespace corvanel::window::win32 {
 namespace {
@@ -120,7 +121,7 @@ Result<ComPtr<ICoreWebView2WebResourceResponse>> make_resource_response(ICoreWeb
   ComPtr<IStream> content;
   if (!response.body.empty()) {
     // The stream holds its own copy of the bytes.
-    content.Attach(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+    content = adopt(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
     if (!content) return make_error("the response body could not be handed over");
   }
   return create_response(environment, content.Get(), response.status,

@@ -1,17 +1,10 @@
-// Taking a new object's first count into a ComPtr. MinGW-w64's ComPtr::Attach
-// adds a count of its own (Microsoft's does not), so a new object attached
-// would never go; adopt() takes the count the object was made with.
+// The runtime takes new objects' first counts as the host does.
 #pragma once
 
-#include <wrl/client.h>
+#include "window/win32/com_ptr.h"
 
 namespace corvanel::engine_runtime {
 
-template <typename T>
-Microsoft::WRL::ComPtr<T> adopt(T* made) {
-  Microsoft::WRL::ComPtr<T> owner;
-  *owner.GetAddressOf() = made;
-  return owner;
-}
+using window::win32::adopt;
 
 }  // namespace corvanel::engine_runtime
