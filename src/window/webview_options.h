@@ -51,9 +51,10 @@ using PageLoadHook = std::function<void(PageLoad event, const std::string& url)>
 // engine layer when the main frame's document request goes out (the engine
 // holds back what is sent to the page from then on and hands it to the next
 // document); again for each redirect. Navigations the navigation hook
-// refuses are not reported. A navigation may end without a document of its own (a
-// download, a response with no content): PageLoad::finished then comes
-// without PageLoad::started, and the leaving document stays. Loop thread.
+// refuses are not reported. A navigation may end without a document of its
+// own (a download, a response with no content): PageLoad::finished then
+// comes without PageLoad::started, and the leaving document stays. Loop
+// thread.
 using NavigationStartedHook = std::function<void(const std::string& url)>;
 
 // The process that rendered the web view's top document went (it crashed or
