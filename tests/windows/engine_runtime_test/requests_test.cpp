@@ -409,8 +409,9 @@ TEST_F(RequestsTest, MatchedRequestsAreAnsweredHereTheOthersReachTheNetwork) {
 }
 
 // A POST body of megabytes arrives as a stream of exactly the page's bytes,
-// with the engine's own headers (Origin among them).
-TEST_F(RequestsTest, PostBodyArrivesAsAStream) {
+// with the engine's own headers (Origin among them); the same bytes sent back
+// as the response's content reach the page whole.
+TEST_F(RequestsTest, LargeBodiesTravelAsStreamsBothWays) {
   constexpr std::size_t size = 12 * 1024 * 1024 + 7;
   add_filter(L"*/upload");
   std::string body;
@@ -426,14 +427,15 @@ TEST_F(RequestsTest, PostBodyArrivesAsAStream) {
     char chunk[65536];
     ULONG read = 0;
     while (SUCCEEDED(content->Read(chunk, sizeof chunk, &read)) && read > 0) body.append(chunk, read);
-    args->put_Response(response(200, L"OK", L"", std::to_string(body.size())).Get());
+    args->put_Response(response(200, L"OK", L"Content-Type: application/octet-stream", body).Get());
   });
   open_page("/post", "const bytes = new Uint8Array(" + std::to_string(size) +
                          ").map((_, i) => (i * 7) & 255);\n"
                          "const answer = await fetch('/upload', {method: 'POST', body: bytes, headers: "
                          "{'Content-Type': 'application/octet-stream'}});\n"
-                         "await report(await answer.text());");
-  EXPECT_EQ(wait_for_report(), "\"" + std::to_string(size) + "\"");
+                         "const back = new Uint8Array(await answer.arrayBuffer());\n"
+                         "await report({size: back.length, same: back.every((byte, i) => byte === bytes[i])});");
+  EXPECT_EQ(wait_for_report(), R"({"size":)" + std::to_string(size) + R"(,"same":true})");
   ASSERT_EQ(body.size(), size);
   bool exact = true;
   for (std::size_t i = 0; i < size && exact; ++i) exact = static_cast<unsigned char>(body[i]) == ((i * 7) & 255);
