@@ -408,6 +408,75 @@ TEST_F(RequestsTest, MatchedRequestsAreAnsweredHereTheOthersReachTheNetwork) {
   EXPECT_EQ(raised_[0].source, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
 }
 
+// The environment's responses as the SDK describes them: content and
+// headers may be null, header lines split at newlines, and the collection
+// answers for repeated names in order whatever their case; a line without a
+// name is refused. An answer the engine will not take (status 0 with no
+// phrase) fails the request rather than leave the page waiting, and a
+// deferral completed inside the handler answers at once.
+TEST_F(RequestsTest, ResponsesAsTheEnvironmentMakesThem) {
+  ComPtr<ICoreWebView2WebResourceResponse> refused;
+  EXPECT_EQ(environment_->CreateWebResourceResponse(nullptr, 200, L"OK", L"Content-Type: text/plain\nno name", &refused),
+            E_INVALIDARG);
+  EXPECT_EQ(refused, nullptr);
+
+  ComPtr<ICoreWebView2WebResourceResponse> empty;
+  ASSERT_HRESULT_SUCCEEDED(environment_->CreateWebResourceResponse(nullptr, 200, L"Fine", nullptr, &empty));
+  ComPtr<ICoreWebView2HttpResponseHeaders> headers;
+  ASSERT_HRESULT_SUCCEEDED(empty->get_Headers(&headers));
+  EXPECT_HRESULT_SUCCEEDED(headers->AppendHeader(L"X-Many", L"1"));
+  EXPECT_HRESULT_SUCCEEDED(headers->AppendHeader(L"x-many", L"2"));
+  EXPECT_HRESULT_SUCCEEDED(headers->AppendHeader(L"Access-Control-Allow-Origin", L"*"));
+  BOOL contains = FALSE;
+  EXPECT_HRESULT_SUCCEEDED(headers->Contains(L"X-MANY", &contains));
+  EXPECT_TRUE(contains);
+  LPWSTR value = nullptr;
+  EXPECT_HRESULT_SUCCEEDED(headers->GetHeader(L"x-Many", &value));
+  EXPECT_EQ(take(value), "1");
+  EXPECT_HRESULT_FAILED(headers->GetHeader(L"X-None", &value));
+  ComPtr<ICoreWebView2HttpHeadersCollectionIterator> many;
+  ASSERT_HRESULT_SUCCEEDED(headers->GetHeaders(L"X-MANY", &many));
+  std::string seen;
+  BOOL has_current = FALSE;
+  while (SUCCEEDED(many->get_HasCurrentHeader(&has_current)) && has_current) {
+    LPWSTR name = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(many->GetCurrentHeader(&name, &value));
+    seen += take(name) + "=" + take(value) + ";";
+    BOOL has_next = FALSE;
+    many->MoveNext(&has_next);
+  }
+  EXPECT_EQ(seen, "X-Many=1;x-many=2;");
+  LPWSTR name = nullptr;
+  EXPECT_HRESULT_FAILED(many->GetCurrentHeader(&name, &value));
+
+  add_filter(L"*/empty");
+  add_filter(L"*/impossible");
+  on_request([&](ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    args->get_Request(&request);
+    LPWSTR uri = nullptr;
+    request->get_Uri(&uri);
+    if (take(uri).ends_with("/impossible")) {
+      args->put_Response(response(0, L"", L"", "never").Get());
+      return;
+    }
+    ComPtr<ICoreWebView2Deferral> deferral;
+    ASSERT_HRESULT_SUCCEEDED(args->GetDeferral(&deferral));
+    args->put_Response(empty.Get());
+    EXPECT_HRESULT_SUCCEEDED(deferral->Complete());
+  });
+  open_page("/responses", R"(
+    const answer = await fetch('/empty');
+    const text = await answer.text();
+    const impossible = await fetch('/impossible').then((r) => 'answered ' + r.status, () => 'failed');
+    await report({status: answer.status, reason: answer.statusText, many: answer.headers.get('x-many'), text,
+                  impossible});
+  )");
+  EXPECT_EQ(wait_for_report(), R"({"status":200,"reason":"Fine","many":"1, 2","text":"","impossible":"failed"})");
+  EXPECT_FALSE(server_.saw("/empty"));
+  EXPECT_FALSE(server_.saw("/impossible"));
+}
+
 // A POST body of megabytes arrives as a stream of exactly the page's bytes,
 // with the engine's own headers (Origin among them); the same bytes sent back
 // as the response's content reach the page whole.
