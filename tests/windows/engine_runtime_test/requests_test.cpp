@@ -416,8 +416,9 @@ TEST_F(RequestsTest, MatchedRequestsAreAnsweredHereTheOthersReachTheNetwork) {
 // deferral completed inside the handler answers at once.
 TEST_F(RequestsTest, ResponsesAsTheEnvironmentMakesThem) {
   ComPtr<ICoreWebView2WebResourceResponse> refused;
-  EXPECT_EQ(environment_->CreateWebResourceResponse(nullptr, 200, L"OK", L"Content-Type: text/plain\nno name", &refused),
-            E_INVALIDARG);
+  EXPECT_EQ(
+      environment_->CreateWebResourceResponse(nullptr, 200, L"OK", L"Content-Type: text/plain\nno name", &refused),
+      E_INVALIDARG);
   EXPECT_EQ(refused, nullptr);
 
   ComPtr<ICoreWebView2WebResourceResponse> empty;
