@@ -34,6 +34,18 @@ function(corvanel_host_tool name out_var)
   set(${out_var} ${CORVANEL_HOST_TOOLS_DIR}/${name} PARENT_SCOPE)
 endfunction()
 
+# The engine relay (tests/windows/engine_runtime/relay/), also a program of
+# the build machine: Windows tests under Wine reach a Linux engine through
+# it. CORVANEL_ENGINE_RELAY is its path, for every folder's tests.
+set(CORVANEL_ENGINE_RELAY ${CMAKE_BINARY_DIR}/engine-relay/corvanel_engine_relay)
+ExternalProject_Add(corvanel_engine_relay_build
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/tests/windows/engine_runtime/relay
+  BINARY_DIR ${CMAKE_BINARY_DIR}/engine-relay
+  CMAKE_ARGS -DCORVANEL_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DCMAKE_BUILD_TYPE=Release
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${CORVANEL_ENGINE_RELAY})
+
 # Windows 10 API level; everything newer is looked up at run time.
 add_compile_definitions(WINVER=0x0A00 _WIN32_WINNT=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 

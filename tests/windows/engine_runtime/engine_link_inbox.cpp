@@ -63,16 +63,23 @@ void EngineLinkInbox::close() {
 void EngineLinkInbox::run_posted() {
   // A task may close the inbox or release its owner's last reference.
   const auto keep = shared_from_this();
+  {
+    MutexLock lock(mutex_);
+    message_posted_ = false;
+  }
   for (;;) {
     std::function<void()> task;
     {
       MutexLock lock(mutex_);
-      if (tasks_.empty() || closed_) {
-        message_posted_ = false;
-        return;
-      }
+      if (tasks_.empty() || closed_) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
+      // A task may run a message loop of its own (a caller waiting for a
+      // reply inside a callback, a modal window): the tasks behind it must
+      // still reach that loop, so a message stands for them before it runs.
+      if (!tasks_.empty() && !message_posted_) {
+        message_posted_ = PostMessageW(window_, run_tasks_message, 0, 0) != FALSE;
+      }
     }
     task();
   }

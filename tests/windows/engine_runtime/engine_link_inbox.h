@@ -40,7 +40,7 @@ class EngineLinkInbox : public std::enable_shared_from_this<EngineLinkInbox> {
   Mutex mutex_;
   std::deque<std::function<void()>> tasks_ GUARDED_BY(mutex_);
   // One message in the window's queue stands for every task queued since:
-  // a burst of engine events costs one posted message, not one each.
+  // a burst of engine events costs a posted message or two, not one each.
   bool message_posted_ GUARDED_BY(mutex_) = false;
   bool accepting_ GUARDED_BY(mutex_) = true;
 };

@@ -173,6 +173,22 @@ TEST_F(EngineLinkTest, RepliesAndEventsArriveOnTheOpeningThreadAfterTheCall) {
   Call(engine(), "", "Target.closeTarget", params_with("targetId", page.target)).wait();
 }
 
+TEST_F(EngineLinkTest, ACallbackMayWaitForFurtherRepliesAndEvents) {
+  // As a caller that runs a message loop inside a callback (waiting for a
+  // reply, or a modal window) would: what arrives meanwhile still reaches
+  // that loop.
+  std::optional<std::string> inner;
+  bool outer_done = false;
+  auto subscription = engine().subscribe([](std::string_view, std::string_view, Element) {});
+  engine().send("", "Browser.getVersion", "{}", [&](const Reply&) {
+    inner = Call(engine(), "", "Browser.getVersion", "{}", "product").wait().text;
+    outer_done = true;
+  });
+  ASSERT_TRUE(pump_until([&] { return outer_done; }));
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_NE(inner->find("Chrome"), std::string::npos);
+}
+
 TEST_F(EngineLinkTest, ASecondOpenOfTheSameFolderSharesTheEngine) {
   // Another spelling of the same folder: other case, a trailing separator.
   std::wstring other = folder_named(L"SHARED\\");
@@ -248,10 +264,19 @@ TEST(EngineLinkEnd, AKilledBrowserEndsTheLinkOnceAndTheFolderGetsANewEngine) {
   pump_until([] { return false; }, 200ms);
   EXPECT_EQ(ends.size(), 1u) << "the end is told once";
 
+  // Two environments of the folder at once, before the relay has answered:
+  // one new engine for both.
+  std::optional<Result<std::shared_ptr<EngineLink>>> alongside;
+  EngineLink::open(EngineLaunch{folder, L"", L""},
+                   [&](Result<std::shared_ptr<EngineLink>> result) { alongside.emplace(std::move(result)); });
   auto again = open_link(folder);
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again.get(), link.get());
   EXPECT_NE(again->browser_process_id(), first_browser);
+  ASSERT_TRUE(pump_until([&] { return alongside.has_value(); }));
+  ASSERT_TRUE(alongside->ok()) << alongside->error().message;
+  EXPECT_EQ(alongside->value().get(), again.get());
+  alongside.reset();
   std::optional<EngineEnd> closed;
   auto on_close = again->on_end([&](const EngineEnd& end) { closed = end; });
   again->close();

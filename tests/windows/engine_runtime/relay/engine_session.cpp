@@ -116,25 +116,28 @@ void EngineSession::run() {
   if (launched && to_browser_) say("connection closed, engine ended: " + ending_text(end_engine()));
 }
 
+Result<std::string> EngineSession::claim_folder(const std::string& user_data_folder) {
+  if (auto made = system::make_folders(user_data_folder); !made) return made.error();
+  std::error_code ignored;
+  std::string folder = std::filesystem::weakly_canonical(user_data_folder, ignored).string();
+  if (folder.empty()) folder = user_data_folder;
+  if (!settings_.folders->claim(folder, settings_.exit_grace + std::chrono::seconds(5))) {
+    return make_error("the user-data folder's previous engine did not end");
+  }
+  return folder;
+}
+
+bool EngineSession::refuse(std::string_view what, const std::string& why) {
+  say(std::string(what) + ": " + why);
+  (void)client_.send(control_message(failed_verb, why));
+  return false;
+}
+
 bool EngineSession::launch(const DevToolsMessage& message) {
   auto request = read_launch_request(message);
-  if (request) {
-    if (auto made = system::make_folders(request->user_data_folder); !made) request = made.error();
-  }
-  std::string folder;
-  if (request) {
-    std::error_code ignored;
-    folder = std::filesystem::weakly_canonical(request->user_data_folder, ignored).string();
-    if (folder.empty()) folder = request->user_data_folder;
-    if (!settings_.folders->claim(folder, settings_.exit_grace + std::chrono::seconds(5))) {
-      request = make_error("the user-data folder's previous engine did not end");
-    }
-  }
-  if (!request) {
-    say("launch refused: " + request.error().message);
-    (void)client_.send(control_message(failed_verb, request.error().message));
-    return false;
-  }
+  if (!request) return refuse("launch refused", request.error().message);
+  auto folder = claim_folder(request->user_data_folder);
+  if (!folder) return refuse("launch refused", folder.error().message);
   window::engine::LaunchSettings launch;
   launch.headless = true;
   launch.user_data_folder = request->user_data_folder;
@@ -143,20 +146,22 @@ bool EngineSession::launch(const DevToolsMessage& message) {
   auto process = window::engine::ChromiumProcess::start(settings_.engine_executable,
                                                         window::engine::launch_arguments(launch), settings_.engine_log);
   if (!process) {
-    settings_.folders->release(folder);
-    say("launch failed: " + process.error().message);
-    (void)client_.send(control_message(failed_verb, process.error().message));
-    return false;
+    settings_.folders->release(*folder);
+    return refuse("launch failed", process.error().message);
   }
-  browser_ = (*process)->pid();
-  to_browser_ = std::make_unique<window::engine::DevToolsPipeWriter>((*process)->release_input());
-  const int from_browser = (*process)->from_browser_fd();
+  return serve_engine(std::move(*process), std::move(*folder));
+}
+
+bool EngineSession::serve_engine(std::unique_ptr<window::engine::ChromiumProcess> process, std::string folder) {
+  browser_ = process->pid();
+  to_browser_ = std::make_unique<window::engine::DevToolsPipeWriter>(process->release_input());
+  const int from_browser = process->from_browser_fd();
   {
     MutexLock lock(process_mutex_);
-    process_ = std::move(*process);
+    process_ = std::move(process);
     claimed_folder_ = folder;
   }
-  say("engine " + std::to_string(browser_) + " started for " + request->user_data_folder);
+  say("engine " + std::to_string(browser_) + " started for " + folder);
   if (!client_.send(control_message(started_verb, std::to_string(browser_)))) return false;
   // Whatever the browser wrote meanwhile waits in its pipe: the client sees
   // the answer first.

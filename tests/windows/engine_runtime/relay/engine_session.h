@@ -52,6 +52,12 @@ class EngineSession {
   bool read_secret();
   // The first message after the secret; false when no engine could be had.
   bool launch(const window::engine::DevToolsMessage& request);
+  // The folder made and held for this session's engine: its canonical name.
+  Result<std::string> claim_folder(const std::string& user_data_folder);
+  // Tells the client why there is no engine; false.
+  bool refuse(std::string_view what, const std::string& why);
+  // The engine started: the client is told, and its messages flow.
+  bool serve_engine(std::unique_ptr<window::engine::ChromiumProcess> process, std::string folder);
   void on_control(std::string_view message);
   void kill_process(std::string_view argument);
   // On the engine reader's thread: the browser closed its pipe.

@@ -8,7 +8,11 @@ RelayLog::RelayLog(const std::filesystem::path& file) {
   MutexLock lock(mutex_);
   // Close-on-exec: the program and the engines must not inherit it (the
   // engines get their own descriptor of the file).
-  if (!file.empty()) file_ = std::fopen(file.c_str(), "ae");
+  if (file.empty()) return;
+  // Each run starts the file afresh; from then on everything appends, as
+  // the engines write to it through descriptors of their own.
+  if (std::FILE* emptied = std::fopen(file.c_str(), "we")) std::fclose(emptied);
+  file_ = std::fopen(file.c_str(), "ae");
 }
 
 RelayLog::~RelayLog() {

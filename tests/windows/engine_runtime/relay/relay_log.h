@@ -1,6 +1,6 @@
 // The relay's own account of what it did (connections, engines started and
-// ended, kills), appended to the --log file beside the engines' own output;
-// nowhere without one.
+// ended, kills), in the --log file beside the engines' own output, afresh
+// for each run; nowhere without one.
 #pragma once
 
 #include <cstdio>

@@ -248,7 +248,7 @@ class RelayTest(unittest.TestCase):
         first, second = self.connect(), self.connect()
         first.launch(self.profile)
         second.launch(self.profile + "-second")
-        self.relay_program().send_signal(signal.SIGKILL)
+        os.kill(self.program_pid(), signal.SIGKILL)
         self.assertEqual(self.relay.wait(timeout=30), 128 + signal.SIGKILL)
         self.assertEqual(processes_using(self.profile), [])
 
@@ -259,11 +259,11 @@ class RelayTest(unittest.TestCase):
                     self.start_relay()
                 client = self.connect()
                 client.launch(self.profile)
-                program = self.relay_program()
+                program = self.program_pid()
                 self.relay.send_signal(ending)
                 self.assertEqual(self.relay.wait(timeout=30), 128 + ending)
                 self.assertEqual(processes_using(self.profile), [])
-                self.assertFalse(os.path.exists(f"/proc/{program.pid}"), "the program outlived the relay")
+                self.assertFalse(os.path.exists(f"/proc/{program}"), "the program outlived the relay")
 
     def test_a_folder_serves_one_engine_at_a_time(self):
         first = self.connect()
@@ -279,19 +279,13 @@ class RelayTest(unittest.TestCase):
         self.assertIn("Chrome", second.call("Browser.getVersion")["result"]["product"])
         self.assertIn(second_browser, processes_using(self.profile))
 
-    def relay_program(self):
-        """The stand-in program, the relay's only direct child besides engines."""
-        class Child:
-            def __init__(self, pid):
-                self.pid = pid
-
-            def send_signal(self, number):
-                os.kill(self.pid, number)
+    def program_pid(self):
+        """The stand-in program: the relay's child that is not an engine."""
         with open(f"/proc/{self.relay.pid}/task/{self.relay.pid}/children") as f:
             for pid in f.read().split():
                 with open(f"/proc/{pid}/cmdline", "rb") as command:
                     if sys.executable.encode() in command.read().split(b"\0")[0]:
-                        return Child(int(pid))
+                        return int(pid)
         raise AssertionError("the relay's program was not found")
 
 
