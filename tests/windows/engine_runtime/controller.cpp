@@ -48,7 +48,7 @@ void Controller::created(HRESULT result) {
     return done(result, nullptr);
   }
   ready_ = true;
-  webview_->set_painting(visible_ && painter_->paints());
+  update_painting();
   done(S_OK, this);
 }
 
@@ -106,8 +106,12 @@ HRESULT Controller::put_IsVisible(BOOL value) {
   if (closed_) return closed_error;
   visible_ = value != FALSE;
   if (painter_) painter_->show(visible_);
-  if (ready_) webview_->set_painting(visible_ && painter_ && painter_->paints());
+  update_painting();
   return S_OK;
+}
+
+void Controller::update_painting() {
+  if (ready_ && !closed_) webview_->set_painting(visible_ && painter_ && painter_->paints() && painter_->seen());
 }
 
 HRESULT Controller::get_Bounds(RECT* value) { return out_value(bounds_, value); }

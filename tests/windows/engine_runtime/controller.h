@@ -80,6 +80,7 @@ class Controller final : public ComObject<Unmodelled<ICoreWebView2Controller4>> 
 
   // The painter's calls (controller_painting.cpp).
   void focus_changed(bool focused);
+  void seen_changed() { update_painting(); }
   void parent_destroyed();
   void send_input(std::string_view method, std::string params);
 
@@ -87,6 +88,7 @@ class Controller final : public ComObject<Unmodelled<ICoreWebView2Controller4>> 
   ~Controller() override;
   void created(HRESULT result);
   void update_viewport();
+  void update_painting();
   void end();
 
   HWND parent_;

@@ -103,6 +103,7 @@ Painter::Painter(HWND parent, Controller* controller) : controller_(controller),
   RegisterClassExW(&type);
   window_ = CreateWindowExW(0, window_class, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
                             type.hInstance, this);
+  if (window_ != nullptr) SetTimer(window_, 1, 250, nullptr);
 }
 
 Painter::~Painter() {
@@ -119,7 +120,9 @@ void Painter::move(const RECT& bounds) {
 }
 
 void Painter::show(bool visible) {
-  if (window_ != nullptr) ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
+  if (window_ == nullptr) return;
+  ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
+  seen_ = seen();
 }
 
 void Painter::focus() {

@@ -1,7 +1,9 @@
 // The controller's window: a child of the host's parent window, where the
 // engine's screencast frames are painted (decoded with WIC) and whose mouse
 // and keys go to the page, so that a person sees and uses the page inside
-// the host's window. CORVANEL_ENGINE_RUNTIME_PAINT=0 in the environment
+// the host's window. Frames are asked for only while the window can be seen
+// (the parent shown too, looked at four times a second: a parent's showing
+// tells its children nothing). CORVANEL_ENGINE_RUNTIME_PAINT=0 in the environment
 // keeps the window but asks the engine for no frames (tests that look at
 // no pixels save the encoding).
 #pragma once
@@ -22,6 +24,8 @@ class Painter {
   Painter& operator=(const Painter&) = delete;
 
   bool paints() const { return paints_; }
+  // Whether a person could see the window now: shown, and its parents too.
+  bool seen() const { return window_ != nullptr && IsWindowVisible(window_); }
   void move(const RECT& bounds);
   void show(bool visible);
   void focus();
@@ -42,6 +46,7 @@ class Painter {
   int frame_width_ = 0, frame_height_ = 0;
   bool paints_ = true;
   std::string_view pressed_button_ = "none";
+  bool seen_ = false;
 };
 
 }  // namespace corvanel::engine_runtime

@@ -36,7 +36,9 @@ void WebView::close() {
   if (closed_) return;
   closed_ = true;
   *alive_ = false;
-  subscription_.reset();
+  // Let go from the loop: Close may come from a handler that an event of
+  // this very subscription is raising.
+  post_to_ui([subscription = std::shared_ptr<EngineLink::Subscription>(std::move(subscription_))] {});
   if (requests_) requests_->close();
   settings_->detach();
   profile_->detach();

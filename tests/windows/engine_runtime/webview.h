@@ -210,6 +210,7 @@ class WebView final : public ComObject<Unmodelled<ICoreWebView2_22>> {
   void on_navigate_reply(UINT64 id, const Reply& reply);
   void complete_navigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
   void on_target_info_changed(Element params);
+  void title_changed(std::wstring title);
   void on_window_open(Element params);
   void on_target_crashed(std::string_view session);
   void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason,

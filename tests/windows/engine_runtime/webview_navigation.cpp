@@ -239,7 +239,12 @@ void WebView::complete_navigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS st
 void WebView::on_target_info_changed(Element params) {
   Element info;
   if (params["targetInfo"].get(info) != simdjson::SUCCESS || string_at(info, "targetId") != target_id_) return;
-  std::wstring title = system::to_wide(string_at(info, "title"));
+  title_changed(system::to_wide(string_at(info, "title")));
+}
+
+// From the target's own account (at a commit: a default, its address) and
+// from the document's script, which sees the <title> and document.title.
+void WebView::title_changed(std::wstring title) {
   if (title == title_) return;
   title_ = std::move(title);
   document_title_changed_.raise(static_cast<ICoreWebView2*>(this), nullptr);

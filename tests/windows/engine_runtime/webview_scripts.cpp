@@ -197,6 +197,7 @@ void WebView::on_binding_called(std::string_view session, Element params) {
     raise_later([this] { window_close_requested_.raise(static_cast<ICoreWebView2*>(this), nullptr); });
     return;
   }
+  if (kind == payload_title) return title_changed(system::to_wide(payload.substr(1)));
   if (kind != payload_message || !settings_->values().web_messages) return;
   raise_later([this, source = source_, json = system::to_wide(payload.substr(1))] {
     ComPtr<WebMessageArgs> args;

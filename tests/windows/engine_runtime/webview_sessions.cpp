@@ -52,7 +52,8 @@ RequestSource source_of(std::string_view type) {
 std::string webview_script(std::string_view binding_name, std::string_view delivery_name) {
   const auto letter = [](char kind) { return json::quote(std::string_view(&kind, 1)); };
   return std::string(scripts::webview) + "(" + json::quote(binding_name) + ", " + json::quote(delivery_name) +
-         ", { message: " + letter(payload_message) + ", close: " + letter(payload_close) + " });";
+         ", { message: " + letter(payload_message) + ", close: " + letter(payload_close) +
+         ", title: " + letter(payload_title) + " });";
 }
 
 void WebView::start() {

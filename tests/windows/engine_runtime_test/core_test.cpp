@@ -419,6 +419,17 @@ TEST_F(CoreTest, WebMessagesCarryTheTopDocumentsAddressAndFramesDoNotReachTheWeb
   EXPECT_EQ(received[1].second, R"({"echo":"answer"})");
   EXPECT_EQ(strings, (std::vector<std::string>{"hello", "(not a string)"}));
 
+  // window.close() of the top document asks the host.
+  int close_requests = 0;
+  on<ICoreWebView2WindowCloseRequestedEventHandler>(&ICoreWebView2::add_WindowCloseRequested,
+                                                    IID_ICoreWebView2WindowCloseRequestedEventHandler,
+                                                    [&](ICoreWebView2*, IUnknown*) {
+                                                      ++close_requests;
+                                                      return S_OK;
+                                                    });
+  execute("window.close(); 0");
+  EXPECT_TRUE(pump_until([&] { return close_requests == 1; }));
+
   // A frame's message is for its frame object, which the web view's
   // handlers are not.
   received.clear();
@@ -471,8 +482,25 @@ TEST_F(CoreTest, NavigationEventsComeInTheSdksOrderAndACancelledNavigationLeaves
         return S_OK;
       });
 
+  int title_changes = 0;
+  on<ICoreWebView2DocumentTitleChangedEventHandler>(&ICoreWebView2::add_DocumentTitleChanged,
+                                                    IID_ICoreWebView2DocumentTitleChangedEventHandler,
+                                                    [&](ICoreWebView2*, IUnknown*) {
+                                                      ++title_changes;
+                                                      return S_OK;
+                                                    });
+
   navigate_and_wait(server().url("/a"));
   EXPECT_EQ(events, (std::vector<std::string>{"starting /a by the host", "content loading", "completed"}));
+  // Before its <title> the document's title may be a default of the
+  // engine's (the SDK allows its address).
+  const auto title = [&] {
+    LPWSTR text = nullptr;
+    webview_->get_DocumentTitle(&text);
+    return take(text);
+  };
+  EXPECT_TRUE(pump_until([&] { return title() == "a"; })) << title();
+  EXPECT_GT(title_changes, 0);
   ASSERT_EQ(ids.size(), 3u);
   EXPECT_TRUE(ids[0] == ids[1] && ids[1] == ids[2]);
 

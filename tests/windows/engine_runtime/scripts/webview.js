@@ -2,7 +2,8 @@
 // other script: postMessage to the host (the message as JSON), and the
 // host's messages as 'message' events whose data is the message parsed and
 // whose source is window.chrome.webview itself. Also window.close() of the
-// top document, which the engine does not report. Called with the binding's
+// top document, and its title as it changes, which the engine does not
+// report. Called with the binding's
 // name, the name of the symbol the runtime delivers messages through, and the
 // kind letters of the binding's payloads.
 ((bindingName, deliveryName, kind) => {
@@ -45,5 +46,13 @@
     Object.defineProperty(window, 'close', {
       value: function close() { binding(kind.close); }, configurable: true, writable: true,
     });
+    let told = null;
+    const tell = () => {
+      if (document.title === told) return;
+      told = document.title;
+      binding(kind.title + told);
+    };
+    new MutationObserver(tell).observe(document, { subtree: true, childList: true, characterData: true });
+    document.addEventListener('DOMContentLoaded', tell);
   }
 })
