@@ -163,10 +163,14 @@ class EngineResourceRequests final : public ResourceRequests {
     link_->send(
         paused.session, "Network.getRequestPostData", json::object_of("requestId", id),
         [this, alive = alive_, paused = std::move(paused), request = std::move(request)](const Reply& reply) mutable {
-          if (!*alive) return;
-          std::string_view data = string_at(reply.result, "postData");
+          // Its target may have gone meanwhile, and its request with it.
+          if (!*alive || !sessions_.contains(paused.session)) return;
+          std::string_view data;
           bool base64 = false;
-          if (reply.ok() && reply.result["base64Encoded"].get(base64) != simdjson::SUCCESS) base64 = false;
+          if (reply.ok()) {
+            data = string_at(reply.result, "postData");
+            if (reply.result["base64Encoded"].get(base64) != simdjson::SUCCESS) base64 = false;
+          }
           auto body = std::make_shared<http::Bytes>();
           if (!reply.ok() || (base64 && !window::engine::append_base64_decoded(*body, data))) {
             log::record(log::Level::warn, log_target,

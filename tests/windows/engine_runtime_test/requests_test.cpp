@@ -6,8 +6,6 @@
 // server of the test's own, which also tells which requests reached the
 // network, and the pages report what they read to it.
 #include <windows.h>
-#include <winsock2.h>
-#include <ws2tcpip.h>
 
 #include <gtest/gtest.h>
 #include <wrl/client.h>
@@ -15,12 +13,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "WebView2.h"
+#include "loopback_server.h"
 #include "runtime_test_support.h"
 #include "system/wide_text.h"
 #include "window/win32/com_handler.h"
@@ -30,125 +27,6 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 using window::win32::make_handler;
-
-// ---- a loopback HTTP server: pages, and what reached the network
-
-struct SeenRequest {
-  std::string method;
-  std::string path;
-  std::string body;
-  std::string head;  // the request line and headers
-};
-
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int size = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    listen(listener_, 16);
-    acceptor_ = std::thread([this] { accept_all(); });
-  }
-  ~LoopbackServer() {
-    closesocket(listener_);
-    acceptor_.join();
-    for (auto& connection : connections_) connection.join();
-    WSACleanup();
-  }
-
-  int port() const { return port_; }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  void serve(const std::string& path, std::string content_type, std::string body) {
-    std::lock_guard lock(mutex_);
-    routes_[path] = {std::move(content_type), std::move(body)};
-  }
-  std::vector<SeenRequest> seen() const {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-  bool saw(const std::string& path) const {
-    for (const auto& request : seen()) {
-      if (request.path == path) return true;
-    }
-    return false;
-  }
-  // The body of the last POST to /report: what the page read.
-  std::string report() const {
-    std::string last;
-    for (const auto& request : seen()) {
-      if (request.path == "/report") last = request.body;
-    }
-    return last;
-  }
-
- private:
-  void accept_all() {
-    for (;;) {
-      SOCKET client = accept(listener_, nullptr, nullptr);
-      if (client == INVALID_SOCKET) return;
-      std::lock_guard lock(mutex_);
-      connections_.emplace_back([this, client] { answer(client); });
-    }
-  }
-
-  void answer(SOCKET client) {
-    std::string text;
-    char buffer[16384];
-    std::size_t header_end = std::string::npos;
-    while (header_end == std::string::npos) {
-      const int got = recv(client, buffer, sizeof buffer, 0);
-      if (got <= 0) return (void)closesocket(client);
-      text.append(buffer, got);
-      header_end = text.find("\r\n\r\n");
-    }
-    std::size_t length = 0;
-    const auto length_at = text.find("Content-Length: ");
-    if (length_at != std::string::npos && length_at < header_end) length = std::stoul(text.substr(length_at + 16));
-    while (text.size() < header_end + 4 + length) {
-      const int got = recv(client, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      text.append(buffer, got);
-    }
-    const auto method_end = text.find(' ');
-    const auto path_end = text.find(' ', method_end + 1);
-    SeenRequest seen{text.substr(0, method_end), text.substr(method_end + 1, path_end - method_end - 1),
-                     text.substr(header_end + 4), text.substr(0, header_end + 2)};
-    std::string content_type = "text/plain";
-    std::string body = "from the network";
-    {
-      std::lock_guard lock(mutex_);
-      if (auto route = routes_.find(seen.path); route != routes_.end()) {
-        content_type = route->second.first;
-        body = route->second.second;
-      }
-      seen_.push_back(std::move(seen));
-    }
-    const std::string response =
-        "HTTP/1.1 200 OK\r\nContent-Type: " + content_type +
-        "\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-        "\r\n\r\n" + body;
-    send(client, response.data(), static_cast<int>(response.size()), 0);
-    shutdown(client, SD_SEND);
-    while (recv(client, buffer, sizeof buffer, 0) > 0) {
-    }
-    closesocket(client);
-  }
-
-  SOCKET listener_;
-  int port_ = 0;
-  std::thread acceptor_;
-  mutable std::mutex mutex_;
-  std::vector<std::thread> connections_;
-  std::map<std::string, std::pair<std::string, std::string>> routes_;
-  std::vector<SeenRequest> seen_;
-};
 
 // Runs task from a message of its own on this thread, after whatever runs
 // now has returned.
@@ -408,9 +286,80 @@ TEST_F(RequestsTest, MatchedRequestsAreAnsweredHereTheOthersReachTheNetwork) {
   EXPECT_EQ(raised_[0].source, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
 }
 
+// The environment's responses as the SDK describes them: content and
+// headers may be null, header lines split at newlines, and the collection
+// answers for repeated names in order whatever their case; a line without a
+// name is refused. An answer the engine will not take (status 0 with no
+// phrase) fails the request rather than leave the page waiting, and a
+// deferral completed inside the handler answers at once.
+TEST_F(RequestsTest, ResponsesAsTheEnvironmentMakesThem) {
+  ComPtr<ICoreWebView2WebResourceResponse> refused;
+  EXPECT_EQ(
+      environment_->CreateWebResourceResponse(nullptr, 200, L"OK", L"Content-Type: text/plain\nno name", &refused),
+      E_INVALIDARG);
+  EXPECT_EQ(refused, nullptr);
+
+  ComPtr<ICoreWebView2WebResourceResponse> empty;
+  ASSERT_HRESULT_SUCCEEDED(environment_->CreateWebResourceResponse(nullptr, 200, L"Fine", nullptr, &empty));
+  ComPtr<ICoreWebView2HttpResponseHeaders> headers;
+  ASSERT_HRESULT_SUCCEEDED(empty->get_Headers(&headers));
+  EXPECT_HRESULT_SUCCEEDED(headers->AppendHeader(L"X-Many", L"1"));
+  EXPECT_HRESULT_SUCCEEDED(headers->AppendHeader(L"x-many", L"2"));
+  EXPECT_HRESULT_SUCCEEDED(headers->AppendHeader(L"Access-Control-Allow-Origin", L"*"));
+  BOOL contains = FALSE;
+  EXPECT_HRESULT_SUCCEEDED(headers->Contains(L"X-MANY", &contains));
+  EXPECT_TRUE(contains);
+  LPWSTR value = nullptr;
+  EXPECT_HRESULT_SUCCEEDED(headers->GetHeader(L"x-Many", &value));
+  EXPECT_EQ(take(value), "1");
+  EXPECT_HRESULT_FAILED(headers->GetHeader(L"X-None", &value));
+  ComPtr<ICoreWebView2HttpHeadersCollectionIterator> many;
+  ASSERT_HRESULT_SUCCEEDED(headers->GetHeaders(L"X-MANY", &many));
+  std::string seen;
+  BOOL has_current = FALSE;
+  while (SUCCEEDED(many->get_HasCurrentHeader(&has_current)) && has_current) {
+    LPWSTR name = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(many->GetCurrentHeader(&name, &value));
+    seen += take(name) + "=" + take(value) + ";";
+    BOOL has_next = FALSE;
+    many->MoveNext(&has_next);
+  }
+  EXPECT_EQ(seen, "X-Many=1;x-many=2;");
+  LPWSTR name = nullptr;
+  EXPECT_HRESULT_FAILED(many->GetCurrentHeader(&name, &value));
+
+  add_filter(L"*/empty");
+  add_filter(L"*/impossible");
+  on_request([&](ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    args->get_Request(&request);
+    LPWSTR uri = nullptr;
+    request->get_Uri(&uri);
+    if (take(uri).ends_with("/impossible")) {
+      args->put_Response(response(0, L"", L"", "never").Get());
+      return;
+    }
+    ComPtr<ICoreWebView2Deferral> deferral;
+    ASSERT_HRESULT_SUCCEEDED(args->GetDeferral(&deferral));
+    args->put_Response(empty.Get());
+    EXPECT_HRESULT_SUCCEEDED(deferral->Complete());
+  });
+  open_page("/responses", R"(
+    const answer = await fetch('/empty');
+    const text = await answer.text();
+    const impossible = await fetch('/impossible').then((r) => 'answered ' + r.status, () => 'failed');
+    await report({status: answer.status, reason: answer.statusText, many: answer.headers.get('x-many'), text,
+                  impossible});
+  )");
+  EXPECT_EQ(wait_for_report(), R"({"status":200,"reason":"Fine","many":"1, 2","text":"","impossible":"failed"})");
+  EXPECT_FALSE(server_.saw("/empty"));
+  EXPECT_FALSE(server_.saw("/impossible"));
+}
+
 // A POST body of megabytes arrives as a stream of exactly the page's bytes,
-// with the engine's own headers (Origin among them).
-TEST_F(RequestsTest, PostBodyArrivesAsAStream) {
+// with the engine's own headers (Origin among them); the same bytes sent back
+// as the response's content reach the page whole.
+TEST_F(RequestsTest, LargeBodiesTravelAsStreamsBothWays) {
   constexpr std::size_t size = 12 * 1024 * 1024 + 7;
   add_filter(L"*/upload");
   std::string body;
@@ -426,14 +375,15 @@ TEST_F(RequestsTest, PostBodyArrivesAsAStream) {
     char chunk[65536];
     ULONG read = 0;
     while (SUCCEEDED(content->Read(chunk, sizeof chunk, &read)) && read > 0) body.append(chunk, read);
-    args->put_Response(response(200, L"OK", L"", std::to_string(body.size())).Get());
+    args->put_Response(response(200, L"OK", L"Content-Type: application/octet-stream", body).Get());
   });
   open_page("/post", "const bytes = new Uint8Array(" + std::to_string(size) +
                          ").map((_, i) => (i * 7) & 255);\n"
                          "const answer = await fetch('/upload', {method: 'POST', body: bytes, headers: "
                          "{'Content-Type': 'application/octet-stream'}});\n"
-                         "await report(await answer.text());");
-  EXPECT_EQ(wait_for_report(), "\"" + std::to_string(size) + "\"");
+                         "const back = new Uint8Array(await answer.arrayBuffer());\n"
+                         "await report({size: back.length, same: back.every((byte, i) => byte === bytes[i])});");
+  EXPECT_EQ(wait_for_report(), R"({"size":)" + std::to_string(size) + R"(,"same":true})");
   ASSERT_EQ(body.size(), size);
   bool exact = true;
   for (std::size_t i = 0; i < size && exact; ++i) exact = static_cast<unsigned char>(body[i]) == ((i * 7) & 255);
