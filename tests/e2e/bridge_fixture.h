@@ -25,6 +25,7 @@
 #include "commands/groups/resource_table.h"
 #include "engine_fixture.h"
 #include "host_bridge.h"
+#include "unresponsive_pages.h"
 #include "bridge/plugin.h"
 
 namespace corvanel::e2e {
@@ -105,6 +106,9 @@ class BridgeTest : public EngineTest {
   std::shared_ptr<commands::GroupServices> services_;
   system::TaskPool pool_{2};
   HeldCalls held_;
+  // Pages that stop answering are asked about as the host asks, in the
+  // engine's own question window.
+  UnresponsivePages unresponsive_{EngineEnvironment::platform(), "corvanel"};
 
  private:
   HostBridge& wiring();

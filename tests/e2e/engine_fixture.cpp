@@ -233,6 +233,9 @@ void EngineEnvironment::SetUp() {
 
   window::engine::EngineOptions options;
   options.headless = true;
+  // Shorter than the program's, for the tests of a page that stops
+  // answering; long enough that a page slowed by the sanitizers is not.
+  options.unresponsive_after = std::chrono::seconds(3);
   if (const char* log = std::getenv("CORVANEL_ENGINE_LOG")) options.engine_log = log;
   options.intercepted_origins[std::string(remote_origin)] = [](http::Request request, http::Responder respond) {
     respond(engine().remote.respond(request.uri));
