@@ -1,17 +1,12 @@
 // A web view whose renderer goes, in the real engine, with the bridge wired
 // as the host wires it: the dead document's calls and listeners go with it,
 // and the page it showed comes back and works.
-#include <signal.h>
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
 #include <thread>
-#include <vector>
 
+#include "backend.h"
 #include "bridge_fixture.h"
-#include "engine_processes.h"
-#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -29,10 +24,8 @@ const Failure failures[] = {
     {"crashed", [](View& view) { (void)page_command(view, "Page.crash", "{}"); }},
     {"killed",
      [](View&) {
-       long engine = -1;
-       EngineEnvironment::on_loop(
-           [&] { engine = window::engine::EngineTestAccess::engine_process_id(EngineEnvironment::platform()); });
-       for (const pid_t renderer : renderer_processes(static_cast<pid_t>(engine))) kill(renderer, SIGKILL);
+       const auto killed = backend::kill_renderers(EngineEnvironment::platform());
+       EXPECT_TRUE(killed.ok()) << killed.error().message;
      }},
 };
 

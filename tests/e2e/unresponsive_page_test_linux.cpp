@@ -7,12 +7,18 @@
 #include <thread>
 
 #include "bridge_fixture.h"
+#include "window/engine/engine_platform.h"
 #include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
 
 using window::engine::EngineTestAccess;
+
+// The questions are shown by the engine layer, which this file's build has.
+window::engine::EnginePlatform& engine() {
+  return static_cast<window::engine::EnginePlatform&>(EngineEnvironment::platform());
+}
 
 constexpr std::string_view greeting = R"("Hello, World! You've been greeted from Native!")";
 
@@ -27,17 +33,17 @@ class UnresponsivePageTest : public BridgeTest {
                                      " const end = Date.now() + ms; while (Date.now() < end) {} }, 0);"));
     view_ = &open_bridge(url_);
     ASSERT_TRUE(view_->wait_for_load(window::PageLoad::finished, url_));
-    on_loop([&] { asked_before_ = EngineTestAccess::questions_asked(platform()); });
+    on_loop([&] { asked_before_ = EngineTestAccess::questions_asked(engine()); });
   }
 
   std::optional<window::WaitOrReloadQuestion> question() {
     std::optional<window::WaitOrReloadQuestion> open;
-    on_loop([&] { open = EngineTestAccess::open_question(platform(), view_->label()); });
+    on_loop([&] { open = EngineTestAccess::open_question(engine(), view_->label()); });
     return open;
   }
   std::size_t questions_asked() {
     std::size_t asked = 0;
-    on_loop([&] { asked = EngineTestAccess::questions_asked(platform()); });
+    on_loop([&] { asked = EngineTestAccess::questions_asked(engine()); });
     return asked - asked_before_;
   }
   // Waits until the question is open (or, with false, closed).
@@ -52,7 +58,7 @@ class UnresponsivePageTest : public BridgeTest {
   bool click(std::string_view button) {
     for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
       bool clicked = false;
-      on_loop([&] { clicked = EngineTestAccess::click_question_button(platform(), view_->label(), button); });
+      on_loop([&] { clicked = EngineTestAccess::click_question_button(engine(), view_->label(), button); });
       if (clicked) return true;
       std::this_thread::sleep_for(50ms);
     }

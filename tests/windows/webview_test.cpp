@@ -28,6 +28,7 @@
 #include "unresponsive_pages.h"
 #include "window/win32/message_wait.h"
 #include "window/win32/win32_platform.h"
+#include "window/win32/win32_test_hooks.h"
 
 namespace corvanel::window::win32 {
 namespace {
@@ -403,6 +404,47 @@ TEST(WebViewRequests, OurHostsAreServedOnlyInTheFormTheWebViewServes) {
     }
   };
   run_host(run);
+}
+
+// The tests' stand-in for the network (Win32TestHooks): a filter for the
+// origin, and its requests routed to its handler with the URL unchanged, as
+// the custom schemes' are; a host that only starts like it is not it.
+TEST(WebViewRequests, AnInterceptedOriginOfTheTestHooksIsAnsweredByItsHandler) {
+  recording_runtime_reset();
+  recording_runtime_set_newest(1);
+  recording_runtime_set_environment_result(S_OK);
+  std::vector<std::string> asked;
+  Win32TestHooks hooks;
+  hooks.intercepted_origins["https://remote.test"] = [&asked](http::Request request, http::Responder respond) {
+    asked.push_back(request.method + " " + request.uri);
+    http::Response response;
+    response.headers.append("Content-Type", "text/plain");
+    response.body = http::to_bytes("from memory");
+    respond(std::move(response));
+  };
+  Win32Platform platform(std::move(hooks));
+  ASSERT_TRUE(create_main_webview(platform).ok());
+  const auto calls = recorded_calls();
+  EXPECT_NE(
+      std::find(calls.begin(), calls.end(),
+                "WebView22::AddWebResourceRequestedFilterWithRequestSourceKinds https://remote.test/* 0 0xFFFFFFFF"),
+      calls.end());
+
+  // The handler answers at once, on the loop thread, so the answer is set
+  // by the time the request has been raised; "" when there is none.
+  const auto answer_at_once = [](const wchar_t* uri) -> std::string {
+    const int id = recording_runtime_raise_request(L"GET", uri, L"Accept: text/html\n", nullptr, 0, 0);
+    int status = 0, size = 0, stream = 0;
+    const wchar_t *reason = nullptr, *lines = nullptr;
+    const unsigned char* bytes = nullptr;
+    if (!recording_runtime_response(id, &status, &reason, &lines, &bytes, &size, &stream)) return "";
+    return std::to_string(status) + " " +
+           (bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)) : "");
+  };
+  EXPECT_EQ(answer_at_once(L"https://remote.test/app/index.html?q=1"), "200 from memory");
+  EXPECT_EQ(answer_at_once(L"https://remote.testing/app/index.html"), "");
+  EXPECT_EQ(asked, (std::vector<std::string>{"GET https://remote.test/app/index.html?q=1"}));
+  platform.destroy_window("main");
 }
 
 TEST(WebViewRequests, GreetAsAWebMessageIsAnsweredByScriptInThePage) {

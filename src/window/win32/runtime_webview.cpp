@@ -22,6 +22,7 @@
 #include "window/win32/web_error_status.h"
 #include "window/win32/webview.h"
 #include "window/win32/webview_settings.h"
+#include "window/win32/win32_test_access.h"
 
 namespace corvanel::window::win32 {
 namespace {
@@ -147,6 +148,10 @@ class RuntimeWebView final : public WebView {
     webview_->Reload();
   }
 
+  // What the tests read (win32_test_access.h).
+  ICoreWebView2* core_webview() const { return webview_.Get(); }
+  std::size_t held_request_count() const { return router_ ? router_->held_count() : 0; }
+
  private:
   Result<void> set_up() {
     apply_color_scheme(webview_.Get(), site_.theme);
@@ -158,8 +163,8 @@ class RuntimeWebView final : public WebView {
       return webview_error(result);
     }
     if (HRESULT result = add_message_handler(); FAILED(result)) return webview_error(result);
-    if (!options_.custom_schemes.empty()) {
-      router_ = std::make_unique<ResourceRouter>(environment_, options_, site_.post);
+    if (!options_.custom_schemes.empty() || site_.intercepted_origins != nullptr) {
+      router_ = std::make_unique<ResourceRouter>(environment_, options_, site_.post, site_.intercepted_origins);
       if (HRESULT result = router_->add_filters(webview_.Get()); FAILED(result)) return webview_error(result);
       if (HRESULT result = add_request_handler(); FAILED(result)) return webview_error(result);
     }
@@ -364,6 +369,16 @@ Result<std::unique_ptr<WebView>> create_runtime_webview(WebViewSite site, WebVie
   auto webview = std::make_unique<RuntimeWebView>(std::move(site), std::move(options));
   if (auto created = webview->create(); !created) return std::move(created).error();
   return std::unique_ptr<WebView>(std::move(webview));
+}
+
+ICoreWebView2* runtime_core_webview(WebView& webview) {
+  auto* runtime = dynamic_cast<RuntimeWebView*>(&webview);
+  return runtime == nullptr ? nullptr : runtime->core_webview();
+}
+
+std::size_t runtime_held_request_count(const WebView& webview) {
+  const auto* runtime = dynamic_cast<const RuntimeWebView*>(&webview);
+  return runtime == nullptr ? 0 : runtime->held_request_count();
 }
 
 }  // namespace corvanel::window::win32

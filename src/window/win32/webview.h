@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,9 @@ struct WebViewSite {
   // The environment asked for before the window was made (see
   // WebViewPreparer); null when none was.
   std::shared_ptr<EnvironmentRequest> prepared_environment;
+  // Test hook (Win32TestHooks): origins answered from memory, owned by the
+  // platform; null in the product.
+  const std::map<std::string, SchemeHandler>* intercepted_origins = nullptr;
 };
 
 // Makes the web view of a container. The error is the web view's own text

@@ -67,6 +67,8 @@ void apply_title_bar_theme(HWND hwnd, Theme theme) {
 
 Win32Platform::Win32Platform() : Win32Platform(create_runtime_webview, request_runtime_environment) {}
 
+Win32Platform::Win32Platform(Win32TestHooks test_hooks) : Win32Platform() { test_hooks_ = std::move(test_hooks); }
+
 Win32Platform::Win32Platform(WebViewFactory webview_factory, WebViewPreparer webview_preparer)
     : webview_factory_(std::move(webview_factory)), webview_preparer_(std::move(webview_preparer)) {
   make_process_dpi_aware();
@@ -287,6 +289,7 @@ Result<void> Win32Platform::create_webview(const std::string& window_label, WebV
   site.theme = window.theme;
   site.post = [this](std::function<void()> task) { post(std::move(task)); };
   site.prepared_environment = std::move(prepared_environment_);
+  if (!test_hooks_.intercepted_origins.empty()) site.intercepted_origins = &test_hooks_.intercepted_origins;
   // The page's window.close(): the web view goes, its window stays.
   site.on_close_requested = [this, window_label] {
     post([this, window_label] { close_webview(window_label); });

@@ -16,6 +16,7 @@
 #include "window/platform.h"
 #include "window/win32/wait_or_reload_box.h"
 #include "window/win32/webview.h"
+#include "window/win32/win32_test_hooks.h"
 
 namespace corvanel::window::win32 {
 
@@ -28,6 +29,9 @@ class Win32Platform final : public Platform {
   Win32Platform();
   // Web views from the factory, prepared by the preparer when there is one.
   explicit Win32Platform(WebViewFactory webview_factory, WebViewPreparer webview_preparer = {});
+  // The runtime's web views, as the product makes them, with the tests'
+  // hooks in effect.
+  explicit Win32Platform(Win32TestHooks test_hooks);
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
@@ -63,6 +67,7 @@ class Win32Platform final : public Platform {
   const std::string& start_error() const { return start_error_; }
 
  private:
+  friend struct Win32TestAccess;
   struct Window;
   static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK window_subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
@@ -83,6 +88,7 @@ class Win32Platform final : public Platform {
 
   WebViewFactory webview_factory_;
   WebViewPreparer webview_preparer_;
+  Win32TestHooks test_hooks_;
   // What the preparer asked for, for the web view made next.
   std::shared_ptr<EnvironmentRequest> prepared_environment_;
   HWND message_window_ = nullptr;
