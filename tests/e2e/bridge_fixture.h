@@ -19,14 +19,14 @@
 #include "bridge/dispatch.h"
 #include "bridge/document_tracker.h"
 #include "bridge/events/event_router.h"
-#include "system/task_pool.h"
+#include "bridge/plugin.h"
 #include "commands/access/access_list.h"
 #include "commands/groups/command_group.h"
 #include "commands/groups/resource_table.h"
 #include "engine_fixture.h"
 #include "host_bridge.h"
+#include "system/task_pool.h"
 #include "unresponsive_pages.h"
-#include "bridge/plugin.h"
 
 namespace corvanel::e2e {
 

@@ -27,10 +27,10 @@ class UnresponsivePageTest : public BridgeTest {
   void SetUp() override {
     url_ = std::string(remote_origin) + "/app/busy.html";
     // What the user typed lives only in the document.
-    serve_remote("/app/busy.html",
-                 page("<p>busy</p>", "window.draft = 'typed, not saved';"
-                                     "window.busy = (ms) => setTimeout(() => {"
-                                     " const end = Date.now() + ms; while (Date.now() < end) {} }, 0);"));
+    serve_remote("/app/busy.html", page("<p>busy</p>",
+                                        "window.draft = 'typed, not saved';"
+                                        "window.busy = (ms) => setTimeout(() => {"
+                                        " const end = Date.now() + ms; while (Date.now() < end) {} }, 0);"));
     view_ = &open_bridge(url_);
     ASSERT_TRUE(view_->wait_for_load(window::PageLoad::finished, url_));
     on_loop([&] { asked_before_ = EngineTestAccess::questions_asked(engine()); });

@@ -16,16 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "WebView2.h"
+#include "bridge/plugin.h"
 #include "builtin_context.h"
 #include "commands/app_command_handler.h"
 #include "host.h"
 #include "host_builder.h"
-#include "bridge/plugin.h"
-#include "WebView2.h"
 #include "recording_runtime.h"
-#include "window/ipc_script.h"
 #include "system/wide_text.h"
 #include "unresponsive_pages.h"
+#include "window/ipc_script.h"
 #include "window/win32/message_wait.h"
 #include "window/win32/win32_platform.h"
 #include "window/win32/win32_test_hooks.h"
@@ -563,8 +563,7 @@ TEST(WebViewRecovery, ARendererThatDoesNotAnswerAsksTheUserOnce) {
     HostRun run;
     run.scenario = [&c](Host& host, Win32Platform& platform) {
       ASSERT_EQ(recording_runtime_load_document(L"https://app.corvanel.example/app/second.html"), 1);
-      const std::wstring title =
-          system::to_wide(host.context().config.app_name.value_or(host.context().package.name));
+      const std::wstring title = system::to_wide(host.context().config.app_name.value_or(host.context().package.name));
       const HWND window = platform.native_window("main");
       std::atomic<bool> stop{false};
       std::atomic<int> boxes{0};
@@ -599,10 +598,12 @@ TEST(WebViewRecovery, ARendererThatDoesNotAnswerAsksTheUserOnce) {
       for (int report = 0; report < 3; ++report) {
         recording_runtime_raise_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
       }
-      const bool answered = wait_dispatching_messages([&] {
-        return (boxes == 1 && FindWindowExW(nullptr, nullptr, L"#32770", title.c_str()) == nullptr) ||
-               GetTickCount64() > deadline;
-      }) && boxes == 1;
+      const bool answered =
+          wait_dispatching_messages([&] {
+            return (boxes == 1 && FindWindowExW(nullptr, nullptr, L"#32770", title.c_str()) == nullptr) ||
+                   GetTickCount64() > deadline;
+          }) &&
+          boxes == 1;
       // A report after waiting is not asked about again so soon. (After a
       // reload one would be a new page's, asked about anew.)
       if (!c.reloads) {
@@ -618,9 +619,9 @@ TEST(WebViewRecovery, ARendererThatDoesNotAnswerAsksTheUserOnce) {
       EXPECT_TRUE(owned);
       EXPECT_EQ(wait_text, L"Wait");
       EXPECT_EQ(reload_text, L"Reload");
-      EXPECT_EQ(system::to_utf8(message), unresponsive_page_question("https://app.corvanel.example/app/second.html",
-                                                                     system::to_utf8(title))
-                                              .message);
+      EXPECT_EQ(
+          system::to_utf8(message),
+          unresponsive_page_question("https://app.corvanel.example/app/second.html", system::to_utf8(title)).message);
       std::vector<std::string> reloads;
       for (int i = before; i < recording_runtime_call_count(); ++i) {
         std::string call = recording_runtime_call(i);

@@ -246,6 +246,9 @@ class EnginePlatform::Impl {
   void reset_renderer_watch(Window& window);
 
   // ---- the question (question_window.cpp)
+  // The question's browser context was made (empty: it could not be); its
+  // window opens there, unless the question was withdrawn meanwhile.
+  void open_question_window(const std::string& label, std::uint64_t asked, std::string_view context);
   // The window whose question is shown by that target.
   Window* window_of_question(std::string_view target_id);
   // The question's own document is in its page: its words go in, and its

@@ -28,8 +28,7 @@ struct EngineTestAccess {
   static std::optional<WaitOrReloadQuestion> open_question(EnginePlatform& platform, const std::string& window_label);
   // Clicks the question's "wait" or "reload" button, as the user would;
   // false while it is not shown.
-  static bool click_question_button(EnginePlatform& platform, const std::string& window_label,
-                                    std::string_view button);
+  static bool click_question_button(EnginePlatform& platform, const std::string& window_label, std::string_view button);
 };
 
 }  // namespace corvanel::window::engine

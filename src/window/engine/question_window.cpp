@@ -62,30 +62,38 @@ void EnginePlatform::Impl::ask_wait_or_reload(const std::string& label, const Wa
   window->question_text = question;
   window->question_reply = std::move(reply);
   const std::uint64_t asked = window->question;
-  connection_->send("", "Target.createBrowserContext", R"({"disposeOnDetach":true})", [this, label, asked](
-                                                                                            const Reply& made) {
-    auto* asking = find_window(label);
-    std::string_view context = made.ok() ? string_at(made.result, "browserContextId") : std::string_view();
-    if (asking == nullptr || asking->question != asked || context.empty()) {
-      if (!context.empty()) connection_->send("", "Target.disposeBrowserContext", json::object_of("browserContextId", context));
-      if (asking != nullptr && asking->question == asked) end_question(*asking, WaitOrReload::wait);
-      return;
+  connection_->send("", "Target.createBrowserContext", R"({"disposeOnDetach":true})",
+                    [this, label, asked](const Reply& made) {
+                      std::string_view context = made.ok() ? string_at(made.result, "browserContextId") : "";
+                      open_question_window(label, asked, context);
+                    });
+}
+
+void EnginePlatform::Impl::open_question_window(const std::string& label, std::uint64_t asked,
+                                                std::string_view context) {
+  auto* window = find_window(label);
+  const bool still_asked = window != nullptr && window->question == asked;
+  if (!still_asked || context.empty()) {
+    if (!context.empty()) {
+      connection_->send("", "Target.disposeBrowserContext", json::object_of("browserContextId", context));
     }
-    asking->question_context = std::string(context);
-    json::Writer params;
-    params.begin_object().key("url").value(question_url()).key("browserContextId").value(context);
-    params.key("newWindow").value(true).key("width").value(480).key("height").value(200).end_object();
-    connection_->send("", "Target.createTarget", std::move(params).take(), [this, label, asked](const Reply& created) {
-      auto* shown = find_window(label);
-      if (shown == nullptr || shown->question != asked) return;
-      std::string_view target = created.ok() ? string_at(created.result, "targetId") : std::string_view();
-      if (target.empty()) return end_question(*shown, WaitOrReload::wait);
-      shown->question_target = std::string(target);
-      // Its document may have come before this reply.
-      const auto* frame = registry_.frame(target);
-      auto session = registry_.session_of_target(target);
-      if (frame != nullptr && frame->url.starts_with("data:") && session) on_question_shown(*shown, *session);
-    });
+    if (still_asked) end_question(*window, WaitOrReload::wait);
+    return;
+  }
+  window->question_context = std::string(context);
+  json::Writer params;
+  params.begin_object().key("url").value(question_url()).key("browserContextId").value(context);
+  params.key("newWindow").value(true).key("width").value(480).key("height").value(200).end_object();
+  connection_->send("", "Target.createTarget", std::move(params).take(), [this, label, asked](const Reply& created) {
+    auto* shown = find_window(label);
+    if (shown == nullptr || shown->question != asked) return;
+    std::string_view target = created.ok() ? string_at(created.result, "targetId") : "";
+    if (target.empty()) return end_question(*shown, WaitOrReload::wait);
+    shown->question_target = std::string(target);
+    // Its document may have come before this reply.
+    const auto* frame = registry_.frame(target);
+    auto session = registry_.session_of_target(target);
+    if (frame != nullptr && frame->url.starts_with("data:") && session) on_question_shown(*shown, *session);
   });
 }
 
@@ -121,7 +129,8 @@ void EnginePlatform::Impl::on_question_shown(Window& window, const std::string& 
 }
 
 void EnginePlatform::Impl::withdraw_question(const std::string& label) {
-  if (auto* window = find_window(label); window != nullptr && window->question != 0) end_question(*window, std::nullopt);
+  if (auto* window = find_window(label); window != nullptr && window->question != 0)
+    end_question(*window, std::nullopt);
 }
 
 void EnginePlatform::Impl::end_question(Window& window, std::optional<WaitOrReload> answer) {

@@ -277,12 +277,13 @@ class RuntimeWebView final : public WebView {
     if (probing_) return;
     probing_ = true;
     const std::uint64_t probe = probe_;
-    auto answered = handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-        IID_ICoreWebView2ExecuteScriptCompletedHandler, [this, probe](HRESULT, LPCWSTR) {
-          if (probe != probe_ || !probing_) return;
-          probing_ = false;
-          if (options_.renderer_unresponsive_hook) options_.renderer_unresponsive_hook(false);
-        });
+    auto answered = handler<ICoreWebView2ExecuteScriptCompletedHandler>(IID_ICoreWebView2ExecuteScriptCompletedHandler,
+                                                                        [this, probe](HRESULT, LPCWSTR) {
+                                                                          if (probe != probe_ || !probing_) return;
+                                                                          probing_ = false;
+                                                                          if (options_.renderer_unresponsive_hook)
+                                                                            options_.renderer_unresponsive_hook(false);
+                                                                        });
     if (FAILED(webview_->ExecuteScript(L"0", answered.Get()))) probing_ = false;
   }
 

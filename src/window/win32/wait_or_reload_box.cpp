@@ -41,8 +41,8 @@ WaitOrReload show_box(HWND owner, const WaitOrReloadQuestion& question, std::fun
   Setup setup{nullptr, system::to_wide(question.wait), system::to_wide(question.reload), std::move(on_shown)};
   setup.hook = SetWindowsHookExW(WH_CBT, on_box_event, nullptr, GetCurrentThreadId());
   if (setup.hook != nullptr) setting_up = &setup;
-  const int chosen = MessageBoxW(owner, system::to_wide(question.message).c_str(), system::to_wide(question.title).c_str(),
-                                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON1);
+  const int chosen = MessageBoxW(owner, system::to_wide(question.message).c_str(),
+                                 system::to_wide(question.title).c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON1);
   if (setting_up == &setup) {
     // The box never came up (no owner left, no memory).
     UnhookWindowsHookEx(setup.hook);
