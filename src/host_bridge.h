@@ -80,8 +80,8 @@ class HostBridge {
   // through a reply of its own. When the renderer of the top document goes,
   // its document is forgotten as one that navigated away, and the page it
   // showed is loaded again; when the browser process goes, the same, and the
-  // web view is made again. A
-  // renderer that stops answering is told to the site's UnresponsivePages.
+  // web view is made again. A renderer that stops answering is told to the
+  // site's UnresponsivePages.
   void install(window::WebViewOptions& options, const PageScriptInputs& page) const;
 
   // The web view's document went (replaced, or the web view closed): answers
