@@ -9,7 +9,6 @@
 #include "system/shell.h"
 #include "system/task_pool.h"
 #include "update/update_settings.h"
-#include "update/updates.h"
 #include "window/user_data_folder.h"
 #include "window/platform_factory.h"
 
@@ -35,9 +34,7 @@ int run() {
   steps.start_updates = [](std::string_view identifier) -> std::unique_ptr<update::Updates> {
     auto profile = window::default_user_data_folder(identifier, system::process_environment());
     if (!profile) return nullptr;
-    return update::start_updates(update::executable_update_settings(), [&](const update::UpdateSettings& settings) {
-      return update::make_update_system(settings, *profile);
-    });
+    return update::start_executable_updates(*profile);
   };
   return run_startup(steps);
 }

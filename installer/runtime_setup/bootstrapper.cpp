@@ -4,29 +4,19 @@
 
 #include "microsoft_signature.h"
 #include "runtime_installer_identity.h"
-#include "system/error_text.h"
-#include "system/handle_win.h"
-#include "system/startable_path_win.h"
+#include "system/program_start_win.h"
 
 namespace corvanel::installer {
 namespace {
 
 Result<DWORD> run_and_wait(const std::wstring& path, bool silent) {
-  const std::wstring program = system::startable_path(path);
-  std::wstring command = L"\"" + program + L"\"";
-  if (silent) command += L" /silent /install";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return make_error("it could not be started: " + system::os_error_text(static_cast<std::uint32_t>(GetLastError())));
-  }
-  const system::Handle process_handle(process.hProcess);
-  const system::Handle thread_handle(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  system::ProgramStart start;
+  if (silent) start.arguments = L"/silent /install";
+  auto process = system::start_program(path, start);
+  if (!process) return make_error("it could not be started: " + process.error().message);
+  WaitForSingleObject(process->get(), INFINITE);
   DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
+  GetExitCodeProcess(process->get(), &status);
   return status;
 }
 

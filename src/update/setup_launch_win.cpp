@@ -8,7 +8,7 @@
 
 #include "system/error_text.h"
 #include "system/handle_win.h"
-#include "system/startable_path_win.h"
+#include "system/program_start_win.h"
 
 namespace corvanel::update {
 namespace {
@@ -41,21 +41,17 @@ Result<void> launch_setup_after_exit(const std::wstring& setup_path, const std::
     return failure("cannot start the setup program");
   }
 
-  const std::wstring program = system::startable_path(setup_path);
   // /D= comes last and unquoted, as the setup program reads it.
-  std::wstring command = L"\"" + program + L"\" /S /WAITFOR=" +
-                         std::to_wstring(reinterpret_cast<std::uintptr_t>(own)) + L" /D=" + install_folder;
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof(startup);
   startup.lpAttributeList = list;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                      EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr, nullptr, &startup.StartupInfo,
-                      &process)) {
-    return failure("cannot start the setup program");
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  system::ProgramStart start;
+  start.arguments = L"/S /WAITFOR=" + std::to_wstring(reinterpret_cast<std::uintptr_t>(own)) + L" /D=" + install_folder;
+  start.inherit_handles = true;
+  start.flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
+  start.startup = &startup.StartupInfo;
+  auto started = system::start_program(setup_path, start);
+  if (!started) return make_error("cannot start the setup program: " + started.error().message);
   return {};
 }
 

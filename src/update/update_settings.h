@@ -6,6 +6,8 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "system/ecdsa_p256.h"
@@ -29,7 +31,12 @@ struct UpdateSettings {
   std::chrono::seconds wait_limit;
 };
 
-// The executable's settings; null when it was built without an update key.
-const UpdateSettings* executable_update_settings();
+class Updates;
+
+// Starts the executable's updater for the profile folder given, with the
+// settings the build wrote for it (update_settings.cpp.in); null when it was
+// built without an update key, whose executable carries none of the
+// updater's code.
+std::unique_ptr<Updates> start_executable_updates(const std::string& profile_folder);
 
 }  // namespace corvanel::update

@@ -6,6 +6,9 @@
 // setup copied into the profile's Updates folder to wait for the close.
 #include <windows.h>
 
+#include <softpub.h>
+#include <wintrust.h>
+
 #include <chrono>
 #include <cstdint>
 
