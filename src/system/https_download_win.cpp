@@ -104,10 +104,14 @@ Result<void> read_body(HINTERNET request, const DownloadOptions& options, Clock:
   std::vector<char> buffer(64 * 1024);
   std::uint64_t total = 0;
   for (;;) {
+    // What has arrived, at most a buffer: a read of more waits for all of
+    // it, past the time limit, from a server that sends little at a time.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request, &available)) return failure("the download broke off");
+    if (available == 0) return {};
     DWORD read = 0;
-    if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
-      return failure("the download broke off");
-    }
+    const DWORD wanted = std::min(available, static_cast<DWORD>(buffer.size()));
+    if (!WinHttpReadData(request, buffer.data(), wanted, &read)) return failure("the download broke off");
     if (read == 0) return {};
     // The announced length binds nobody: the count is what holds.
     total += read;
@@ -137,6 +141,10 @@ void limit_waits(HINTERNET request, const DownloadOptions& options) {
   if (!options.each_wait) return;
   const int wait = static_cast<int>(options.each_wait->count());
   WinHttpSetTimeouts(request, wait, wait, wait, wait);
+  // The wait for the answer's headers is a setting of its own (90 seconds
+  // unless set), which the receiving time-out above does not cover.
+  DWORD answer = static_cast<DWORD>(wait);
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answer, sizeof(answer));
 }
 
 }  // namespace

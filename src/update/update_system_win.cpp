@@ -180,8 +180,11 @@ class WindowsUpdateSystem final : public UpdateSystem {
     return names;
   }
 
+  // The folder goes with its last file, so that the profile is as it was
+  // before the update came.
   void remove_waiting_setup(const std::string& name) override {
     DeleteFileW((waiting_folder_ + L"\\" + system::to_wide(name)).c_str());
+    RemoveDirectoryW(waiting_folder_.c_str());
   }
 
   Result<void> start_waiting_setup(const std::string& name, const system::Sha256Digest& digest) override {

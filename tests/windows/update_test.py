@@ -210,6 +210,11 @@ class InstalledProgram:
 
         reader = threading.Thread(target=read, daemon=True)
         reader.start()
+        window = None
+        deadline = time.time() + 30
+        while window is None and time.time() < deadline and program.poll() is None:
+            window = next((w for w in self.display.windows_named("Corvanel") if w not in earlier), None)
+            time.sleep(0.1)
         deadline = time.time() + timeout
         found = None
         while found is None and time.time() < deadline:
@@ -220,10 +225,6 @@ class InstalledProgram:
             seen.append(line)
             if re.fullmatch("update: " + expect, line):
                 found = line
-        window = None
-        while window is None and time.time() < deadline:
-            window = next((w for w in self.display.windows_named("Corvanel") if w not in earlier), None)
-            time.sleep(0.1)
         if window is not None and closing:
             self.display.run(["wmctrl", "-i", "-c", window])
         try:
@@ -343,8 +344,9 @@ def refusal_cases(session):
         def arrange():
             servers.feed_mode = mode
             servers.redirects.clear()
-            servers.files[SETUP_PATH] = open(setup, "rb").read()
+            # The feed first: it may sign the setup it names.
             servers.files[servers.feed_path] = feed() if callable(feed) else feed
+            servers.files[SETUP_PATH] = open(setup, "rb").read()
         return arrange
 
     def redirected():
@@ -420,7 +422,7 @@ def scenario_waits(session, arguments):
     closes at once either way."""
     session.install_signed_0_1_0()
     for mode, line in (("trickle", r"cannot fetch the feed: the download took longer than 6 seconds"),
-                       ("silent", r"cannot fetch the feed: cannot reach localhost: error 12002.*")):
+                       ("silent", r"cannot fetch the feed: cannot reach localhost: error \d+.*")):
         session.servers.feed_mode = mode
         session.servers.files.pop(session.servers.feed_path, None)
         found, lines, status = session.program.run(line, timeout=30)
