@@ -68,3 +68,31 @@ set(CORVANEL_UNIT_TESTS_NOT_ON_WINDOWS
   # Windows lock is keyed by the user and lives in no folder.
   SingleInstance.TheSocketFollowsTheRuntimeFolderRules
 )
+
+# End-to-end test files not built for Windows, each with its reason.
+set(CORVANEL_E2E_TEST_FILES_NOT_ON_WINDOWS
+  # A missing or failing engine executable, and the engine process the
+  # engine layer starts itself; on Windows the runtime is found by the
+  # loader, and its absence is tested by windows.no-runtime and
+  # windows.missing-loader.
+  engine_start_test.cpp
+  # The engine's browser process killed while calls are pending, by its id,
+  # and then another engine's: the engine layer's own process, its process
+  # group read from /proc, and the host on an engine of its own. On Windows
+  # the browser process going is the engine-backed runtime's to raise.
+  engine_killed_test.cpp
+  browser_recovery_test.cpp
+  # The Linux desktop's light or dark preference (the GTK theme). A Windows
+  # window's theme comes from the system's setting (window/win32/system_theme.cpp).
+  desktop_theme_test.cpp
+)
+
+# End-to-end tests that do not run in the Windows build, each with its reason.
+set(CORVANEL_E2E_TESTS_NOT_ON_WINDOWS
+  # Reads whether the engine layer's own page script swallowed synthetic key
+  # and wheel events. The Win32 layer sets the runtime's IsZoomControlEnabled
+  # and AreBrowserAcceleratorKeysEnabled instead, which act below the page,
+  # where no synthetic event can show them; the settings are tested on the
+  # recording runtime (tests/windows/webview_test.cpp).
+  EngineTest.ZoomAndDeveloperToolShortcutsAreSwallowedUnlessEnabled
+)

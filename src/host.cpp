@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -10,7 +11,9 @@
 #include "builtin_groups.h"
 #include "commands/access/access_decision.h"
 #include "commands/groups/command_group.h"
+#include "content/failure_page.h"
 #include "content/local_content.h"
+#include "content/stopped_page.h"
 #include "fatal_error.h"
 #include "system/environment.h"
 #include "system/known_folders.h"
@@ -60,6 +63,12 @@ BridgeSite Host::bridge_site() {
             evaluate_in_document(label, document, std::move(script), reply);
           },
       .load_page = [this](const std::string& label, const std::string& url) { (void)platform_.navigate(label, url); },
+      .remake_webview =
+          [this](const std::string& label, const std::string& shown) {
+            // After the backend's report has returned: the web view is made
+            // anew from the loop, not from inside the old one's hook.
+            platform_.post([this, label, shown] { remake_webview(label, shown); });
+          },
       .queue = channel_data_,
       .documents = documents_,
       .events = events_,
@@ -165,6 +174,39 @@ Result<void> Host::create_window(const WindowConfig& config) {
   webview_windows_[config.label] = config.label;
   bridge::emit_webview_created(events_, config.label);
   return {};
+}
+
+void Host::remake_webview(const std::string& webview_label, const std::string& shown) {
+  const std::string window_label = window_of_webview(webview_label);
+  // Gone with its browser: nothing may reach it until it is made again.
+  webview_windows_.erase(webview_label);
+  resources_.drop_webview(webview_label);
+  if (!windows_.contains(window_label)) return;
+  const auto config = std::find_if(context_.config.windows.begin(), context_.config.windows.end(),
+                                   [&](const WindowConfig& entry) { return entry.label == window_label; });
+  if (config == context_.config.windows.end()) return;
+
+  constexpr std::size_t restarts_a_minute = 3;
+  auto budget = restarts_.try_emplace(webview_label, restarts_a_minute, std::chrono::minutes(1)).first;
+  auto options = complete_webview_options(*config);
+  if (options) {
+    const std::string page = content::page_behind(shown, options->https_scheme);
+    if (budget->second.take(RestartBudget::Clock::now())) {
+      options->url = page;
+    } else {
+      content::show_stopped_page(*options, page);
+    }
+  }
+  auto created =
+      options ? platform_.create_webview(window_label, std::move(*options)) : Result<void>(std::move(options).error());
+  if (!created) {
+    // Without a web view the window can show nothing at all: the program
+    // ends as when its first web view could not be made.
+    report_fatal_error("main", "Failed to restore the web view after its engine ended: " + created.error().message);
+    platform_.exit(exit_status_failure);
+    return;
+  }
+  webview_windows_[webview_label] = window_label;
 }
 
 void Host::bring_to_front(std::function<void()> done) {

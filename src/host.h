@@ -21,6 +21,7 @@
 #include "common/result.h"
 #include "host_bridge.h"
 #include "host_builder.h"
+#include "restart_budget.h"
 #include "window/platform.h"
 
 namespace corvanel {
@@ -93,6 +94,10 @@ class Host {
   Result<window::WebViewOptions> complete_webview_options(const WindowConfig& config);
   window::WebViewOptions webview_options_for(const WindowConfig& config);
   bool navigation_allowed(const std::string& url);
+  // The web view's browser process went: the web view is made again in its
+  // window, with the set-up of its first making, at the page it showed, or,
+  // once it has gone too often, at the stopped page for that page.
+  void remake_webview(const std::string& webview_label, const std::string& shown);
   // Where the web view of that label serves its local pages (loop thread).
   const commands::LocalOrigins& local_origins_of(const std::string& webview_label) const;
 
@@ -119,6 +124,8 @@ class Host {
   // Web views whose local pages are served with the https scheme word; their
   // requests are judged by it. Filled before each web view exists.
   std::set<std::string, std::less<>> https_webviews_;
+  // How often each web view is still made again by itself.
+  std::map<std::string, RestartBudget> restarts_;
 };
 
 }  // namespace corvanel

@@ -75,6 +75,12 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
     if (then) then();
     if (site_.load_page) site_.load_page(label, *shown);
   };
+  options.browser_gone_hook = [this, label, shown, then = std::move(options.browser_gone_hook)] {
+    bridge::on_page_load_started(site_.events, label);
+    forget_document(label);
+    if (then) then();
+    if (site_.remake_webview) site_.remake_webview(label, *shown);
+  };
 }
 
 void HostBridge::forget_document(const std::string& webview_label) const {

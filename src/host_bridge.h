@@ -45,6 +45,9 @@ struct BridgeSite {
   // Loads again the page whose renderer went; empty: the web view keeps
   // what its engine shows.
   PageLoader load_page;
+  // Makes again the web view whose browser process went, with the page it
+  // showed; empty: its window stays empty.
+  PageLoader remake_webview;
   bridge::ChannelDataQueue& queue;
   bridge::DocumentTracker& documents;
   bridge::EventRouter& events;
@@ -69,7 +72,8 @@ class HostBridge {
   // run before those the options already hold; a page-load hook already set
   // runs after the bridge's own. When the renderer of the top document
   // goes, its document is forgotten as one that navigated away, and the
-  // page it showed is loaded again.
+  // page it showed is loaded again; when the browser process goes, the
+  // same, and the web view is made again.
   void install(window::WebViewOptions& options, const PageScriptInputs& page) const;
 
   // The web view's document went (replaced, or the web view closed): answers

@@ -49,6 +49,14 @@ using PageLoadHook = std::function<void(PageLoad event, const std::string& url)>
 // choice; the backend shows what its engine shows until then.
 using RendererGoneHook = std::function<void()>;
 
+// The browser process behind the web view went without being asked (it
+// crashed or was ended), and the web view with it. The backend has let go
+// of everything the web view was; its window stays (the engine layer makes
+// its window again with the next web view). Loop thread, never from inside
+// another call of the seam: the host may make the web view again in the same
+// window with create_webview.
+using BrowserGoneHook = std::function<void()>;
+
 struct WebViewOptions {
   std::string label;
   std::string url;  // first navigation, already in the form the engine loads
@@ -83,6 +91,7 @@ struct WebViewOptions {
   PageLoadHook page_load_hook;
   LoadFailureHook load_failure_hook;  // may be empty
   RendererGoneHook renderer_gone_hook;  // may be empty
+  BrowserGoneHook browser_gone_hook;    // may be empty
   std::string user_data_folder;  // UTF-8; resolved and created by the host
 };
 

@@ -239,6 +239,9 @@ HostBridge& BridgeTest::wiring() {
       .run_in_document = std::move(run_in_document),
       .load_page = [](const std::string& label,
                       const std::string& url) { (void)EngineEnvironment::platform().navigate(label, url); },
+      // The engine is shared by the whole test binary: a window whose browser
+      // went stays empty.
+      .remake_webview = {},
       .queue = queue_,
       .documents = *documents_,
       .events = router_,

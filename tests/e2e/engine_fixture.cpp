@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 #include <future>
+#include <random>
 
-#include "window/engine/engine_test_access.h"
-#include "window/user_data_folder.h"
+#include "backend.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view eval_prefix = "\x01" "eval:";
 
 struct Engine {
-  std::unique_ptr<window::engine::EnginePlatform> platform;
+  std::unique_ptr<window::Platform> platform;
   std::thread loop;
   std::optional<int> exit_code;
   PageStore local;
@@ -50,14 +50,24 @@ std::string page(std::string_view body, std::string_view script) {
   return html;
 }
 
+Result<std::filesystem::path> make_scratch_folder(std::string_view prefix) {
+  std::random_device random;
+  std::error_code error;
+  const auto temporary = std::filesystem::temp_directory_path(error);
+  if (error) return make_error("no temporary folder: " + error.message());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto folder = temporary / (std::string(prefix) + "-" + std::to_string(random()));
+    if (std::filesystem::create_directory(folder, error)) return folder;
+  }
+  return make_error("no scratch folder in " + temporary.string() + ": " + error.message());
+}
+
 Result<std::string> page_command(View& view, const std::string& method, const std::string& params) {
   auto promise = std::make_shared<std::promise<Result<std::string>>>();
   auto future = promise->get_future();
   EngineEnvironment::on_loop([&] {
-    window::engine::EngineTestAccess::send_page_command(EngineEnvironment::platform(), view.label(), method, params,
-                                                    [promise](Result<std::string> result) {
-                                                      promise->set_value(std::move(result));
-                                                    });
+    backend::send_page_command(EngineEnvironment::platform(), view.label(), method, params,
+                               [promise](Result<std::string> result) { promise->set_value(std::move(result)); });
   });
   if (future.wait_for(default_timeout) != std::future_status::ready) return make_error("no reply to " + method);
   return future.get();
@@ -227,18 +237,16 @@ void View::watch_events(std::function<void(const window::WindowEvent&)> observer
 
 void EngineEnvironment::SetUp() {
   auto& e = engine();
-  char folder[] = "/tmp/corvanel-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  e.profile = folder;
+  auto folder = make_scratch_folder("corvanel-e2e");
+  ASSERT_TRUE(folder.ok()) << folder.error().message;
+  e.profile = *folder;
 
-  window::engine::EngineOptions options;
-  options.headless = true;
-  if (const char* log = std::getenv("CORVANEL_ENGINE_LOG")) options.engine_log = log;
-  options.intercepted_origins[std::string(remote_origin)] = [](http::Request request, http::Responder respond) {
-    respond(engine().remote.respond(request.uri));
+  const auto make = [] {
+    return backend::make_platform(remote_origin, [](http::Request request, http::Responder respond) {
+      respond(engine().remote.respond(request.uri));
+    });
   };
-  e.platform = std::make_unique<window::engine::EnginePlatform>(std::move(options));
-  e.platform->set_window_event_handlers(window::WindowEventHandlers{
+  const window::WindowEventHandlers handlers{
       .on_event =
           [](const window::WindowEvent& event) {
             std::lock_guard lock(engine().views_mutex);
@@ -247,25 +255,49 @@ void EngineEnvironment::SetUp() {
             }
           },
       .on_close_requested = [](const std::string&) { return true; },
-  });
+  };
   std::promise<void> ready;
   auto started = ready.get_future();
-  e.loop = std::thread([&e, &ready] { e.exit_code = e.platform->run([&ready] { ready.set_value(); }); });
+  std::string failure;
+  if (backend::platform_lives_on_its_loop_thread) {
+    // Made, run and ended on the loop thread.
+    e.loop = std::thread([&e, &ready, &failure, make, handlers] {
+      auto made = make();
+      if (!made) {
+        failure = made.error().message;
+        ready.set_value();
+        return;
+      }
+      e.platform = std::move(*made);
+      e.platform->set_window_event_handlers(handlers);
+      e.exit_code = e.platform->run([&ready] { ready.set_value(); });
+      e.platform.reset();
+    });
+  } else {
+    auto made = make();
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    e.platform = std::move(*made);
+    e.platform->set_window_event_handlers(handlers);
+    e.loop = std::thread([&e, &ready] { e.exit_code = e.platform->run([&ready] { ready.set_value(); }); });
+  }
   ASSERT_EQ(started.wait_for(30s), std::future_status::ready) << "the platform's loop did not start";
+  ASSERT_EQ(failure, "") << "the platform could not be made";
 }
 
 void EngineEnvironment::TearDown() {
   auto& e = engine();
-  if (!e.platform) return;
-  e.platform->exit(0);
-  e.loop.join();
-  EXPECT_EQ(e.exit_code, 0);
+  if (e.platform) {
+    e.platform->exit(0);
+    if (e.loop.joinable()) e.loop.join();
+    EXPECT_EQ(e.exit_code, 0);
+  }
+  if (e.loop.joinable()) e.loop.join();
   e.platform.reset();
   std::error_code ignored;
   std::filesystem::remove_all(e.profile, ignored);
 }
 
-window::engine::EnginePlatform& EngineEnvironment::platform() { return *engine().platform; }
+window::Platform& EngineEnvironment::platform() { return *engine().platform; }
 PageStore& EngineEnvironment::local_pages() { return engine().local; }
 PageStore& EngineEnvironment::remote_pages() { return engine().remote; }
 const std::filesystem::path& EngineEnvironment::profile_folder() { return engine().profile; }
@@ -349,11 +381,20 @@ void EngineTest::close(View& view) {
   EngineEnvironment::stop_routing_events_to(&view);
 }
 
+void EngineTest::SetUp() { account_ = backend::start_account(); }
+
 void EngineTest::TearDown() {
   for (auto& view : views_) close(*view);
   views_.clear();
   EngineEnvironment::local_pages().clear();
   EngineEnvironment::remote_pages().clear();
+  // What the closes let go of is let go of by the time the loop comes round.
+  on_loop([] {});
+  if (const std::string left = backend::account_report(account_); !left.empty()) {
+    ADD_FAILURE() << "the web-view runtime's account after the test:\n" << left;
+  }
+  // A test that tears down midway (one per row) is judged afresh from here.
+  account_ = backend::start_account();
 }
 
 }  // namespace corvanel::e2e

@@ -1,5 +1,6 @@
-// The end-to-end fixture: pages in the real engine, driven by the engine
-// layer, headless.
+// The end-to-end fixture: pages in the real engine, driven by the build's
+// platform as the executable makes it (backend.h): the engine layer,
+// headless, on Linux; the Win32 layer and its web-view runtime on Windows.
 //
 // One engine runs for the whole test binary (EngineEnvironment starts it with
 // the platform's loop on a thread of its own); every test gets fresh pages.
@@ -14,8 +15,9 @@
 //
 // - serve_local / serve_remote put documents (or any bytes) in memory. The
 //   local origin goes through the web view's `bridge` scheme handler; the
-//   remote origin (remote_origin) is intercepted by the engine layer's test
-//   hook and stands in for the network.
+//   remote origin (remote_origin) is answered by the platform's test hook
+//   (the engine layer's intercepted origins, the Win32 layer's resource
+//   filters) and stands in for the network.
 // - open(url, customize) makes a window and its web view. customize(view,
 //   options) may change the WebViewOptions first: initialization scripts, a scheme handler
 //   of the test's own for `ipc` (the default records each request and
@@ -33,6 +35,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,7 +47,7 @@
 
 #include "common/http.h"
 #include "common/json.h"
-#include "window/engine/engine_platform.h"
+#include "window/platform.h"
 
 namespace corvanel::e2e {
 
@@ -56,6 +59,9 @@ inline constexpr auto default_timeout = 10s;
 
 // A document with an optional script at the end of its body.
 std::string page(std::string_view body, std::string_view script = {});
+
+// A new, empty folder of the system's temporary folder, named prefix-<random>.
+Result<std::filesystem::path> make_scratch_folder(std::string_view prefix);
 
 class View;
 // Sends a protocol command to the view's page (screenshots, trusted input,
@@ -141,7 +147,7 @@ class EngineEnvironment : public ::testing::Environment {
   void SetUp() override;
   void TearDown() override;
 
-  static window::engine::EnginePlatform& platform();
+  static window::Platform& platform();
   static PageStore& local_pages();
   static PageStore& remote_pages();
   static const std::filesystem::path& profile_folder();
@@ -154,6 +160,9 @@ class EngineEnvironment : public ::testing::Environment {
 
 class EngineTest : public ::testing::Test {
  protected:
+  void SetUp() override;
+  // Closes the test's views; what the backend's own account found left
+  // behind by the test then fails it.
   void TearDown() override;
 
   void serve_local(std::string path, std::string body, std::string content_type = "text/html") {
@@ -162,7 +171,7 @@ class EngineTest : public ::testing::Test {
   void serve_remote(std::string path, std::string body, std::string content_type = "text/html") {
     EngineEnvironment::remote_pages().put(std::move(path), std::move(body), std::move(content_type));
   }
-  static window::engine::EnginePlatform& platform() { return EngineEnvironment::platform(); }
+  static window::Platform& platform() { return EngineEnvironment::platform(); }
   static void on_loop(const std::function<void()>& task) { EngineEnvironment::on_loop(task); }
 
   // A window and web view at url; the view stays until the test ends.
@@ -178,6 +187,7 @@ class EngineTest : public ::testing::Test {
 
  private:
   std::vector<std::unique_ptr<View>> views_;
+  std::uint64_t account_ = 0;
 };
 
 }  // namespace corvanel::e2e

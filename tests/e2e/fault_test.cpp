@@ -1,194 +1,28 @@
-// Faults around the whole host in the real engine: the engine killed while a
-// call is pending, and web views closed while events are being delivered to
-// them. Each test runs the real Host on an engine of its own (the shared one
-// of the other tests stays untouched) and prints the process's memory before
-// and after.
+// Faults around the whole host in the real engine: web views closed while
+// events are being delivered to them. The test runs the real Host on an
+// engine of its own (the shared one of the other tests stays untouched) and
+// prints the process's memory before and after. The engine killed while a
+// call is pending: engine_killed_test.cpp.
 //
 // The ordinary end (the engine closing by itself gives status 0) and a failed
 // start (101 with "Failed to setup app: ...") are covered by
 // tests/exe/exit_statuses_test.sh and engine_start_test.cpp.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <stdlib.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <future>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
-#include "builtin_context.h"
 #include "commands/arguments.h"
-#include "host.h"
-#include "host_builder.h"
+#include "host_fault_fixture.h"
 #include "process_memory.h"
-#include "window/engine/engine_platform.h"
-#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Calls "soak_ready" from every document of the local origin once it has
-// loaded, with a handler slot for the "soak://tick" event; the page then
-// reports the ticks it has heard through "soak_ticks", at once and at every
-// 50th (a timer
-// would be slowed down: the engine throttles pages that are not shown). A
-// document whose address says close-after-ticks closes itself at that tick.
-constexpr std::string_view ready_script = R"JS(
-  if (location.origin === 'http://bridge.localhost') {
-    window.addEventListener('DOMContentLoaded', () => {
-      const bridge = window.__BRIDGE_INTERNALS__;
-      let ticks = 0;
-      const limit = Number(new URLSearchParams(location.search).get('close-after-ticks') || 0);
-      const handler = bridge.transformCallback(() => {
-        ticks++;
-        if (ticks % 50 === 0) bridge.invoke('soak_ticks', { ticks });
-        if (limit && ticks === limit) window.close();
-      });
-      bridge.invoke('soak_ready', { handler });
-      bridge.invoke('soak_ticks', { ticks });
-    });
-  })JS";
-
-class ReadyScriptPlugin : public Plugin {
- public:
-  std::string_view name() const override { return "soak"; }
-  std::optional<std::string> page_script() const override { return std::string(ready_script); }
-  bool handle(bridge::Invoke&) override { return false; }
-};
-
-// A host with the welcome page in each window, on an engine of its own, with
-// the application commands above. The user-data folder lives in a scratch
-// folder for the test's time.
-class HostFaultTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char folder[] = "/tmp/corvanel-fault-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    scratch_ = folder;
-    if (const char* old = std::getenv("XDG_DATA_HOME")) old_data_home_ = old;
-    setenv("XDG_DATA_HOME", scratch_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (old_data_home_) {
-      setenv("XDG_DATA_HOME", old_data_home_->c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_, ignored);
-  }
-
-  // Makes the platform and the host for windows of these labels and URLs.
-  void build(const std::vector<std::pair<std::string, std::string>>& windows, CommandHandler commands) {
-    window::engine::EngineOptions options;
-    options.headless = true;
-    if (const char* log = std::getenv("CORVANEL_ENGINE_LOG")) options.engine_log = log;
-    platform_ = std::make_unique<window::engine::EnginePlatform>(std::move(options));
-
-    auto builder = HostBuilder::create([] { return Result<std::string>(std::string("fault-key-0123456789")); });
-    ASSERT_TRUE(builder.ok());
-    builder->register_plugin(std::make_unique<ReadyScriptPlugin>());
-    builder->set_command_handler(std::move(commands));
-    auto context = build_builtin_context();
-    ASSERT_TRUE(context.ok()) << context.error().message;
-    const WindowConfig main = context->config.windows.at(0);
-    context->config.windows.clear();
-    for (const auto& [label, url] : windows) {
-      WindowConfig config = main;
-      config.label = label;
-      config.url.value = url;
-      context->config.windows.push_back(std::move(config));
-    }
-    host_ = std::make_unique<Host>(std::move(*builder), std::move(*context), *platform_);
-  }
-
-  std::filesystem::path scratch_;
-  std::optional<std::string> old_data_home_;
-  std::unique_ptr<window::engine::EnginePlatform> platform_;
-  std::unique_ptr<Host> host_;
-};
-
-// Processes of the engine's group that still run (zombies, which only wait
-// for whoever reaps them, are not counted), after waiting up to two seconds
-// for them to go.
-int engine_processes_left(long group) {
-  int left = 0;
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    left = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      const auto end_of_name = line.rfind(')');
-      if (end_of_name == std::string::npos) continue;
-      std::istringstream fields(line.substr(end_of_name + 2));
-      char state = 0;
-      long parent = 0;
-      long process_group = 0;
-      fields >> state >> parent >> process_group;
-      if (process_group == group && state != 'Z' && state != 'X') ++left;
-    }
-    if (left == 0) break;
-    std::this_thread::sleep_for(10ms);
-  }
-  return left;
-}
-
-TEST_F(HostFaultTest, AnEngineKilledWhileCallsArePendingEndsTheHostWithItsMessageAnd101) {
-  MemoryReport memory("engine killed while calls are pending");
-  // Two calls held unanswered (the page's first two): the engine dies with
-  // both open.
-  std::vector<bridge::InvokeResponder> pending;
-  std::promise<long> ready;
-  auto engine = ready.get_future();
-  build({{"main", "bridge://localhost/index.html"}}, [&](bridge::Invoke& invoke) {
-    if (invoke.request.command != "soak_ready" && invoke.request.command != "soak_ticks") return false;
-    if (pending.size() < 2) {
-      pending.push_back(invoke.responder);
-      if (pending.size() == 2) ready.set_value(window::engine::EngineTestAccess::engine_process_id(*platform_));
-    }
-    return true;
-  });
-  ASSERT_TRUE(host_);
-
-  long pid = -1;
-  std::thread killer([&] {
-    if (engine.wait_for(60s) != std::future_status::ready) return platform_->exit(2);
-    pid = engine.get();
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
-  });
-  testing::internal::CaptureStderr();
-  const auto status = host_->run();
-  const std::string errors = testing::internal::GetCapturedStderr();
-  killer.join();
-
-  ASSERT_TRUE(status.ok()) << status.error().message;
-  EXPECT_EQ(*status, 101) << errors;
-  EXPECT_NE(errors.find("engine error: the web engine ended unexpectedly (signal Killed)\n"), std::string::npos)
-      << errors;
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(engine_processes_left(pid), 0) << "engine processes were left behind";
-
-  // The answers come after the engine is gone, then after the whole
-  // platform is: they reach nothing.
-  ASSERT_EQ(pending.size(), 2u);
-  pending[0].resolve_json("\"too late\"");
-  host_.reset();
-  platform_.reset();
-  pending[1].resolve_json("\"later still\"");
-  memory.report("exit status " + std::to_string(*status));
-}
 
 // Ticks heard by each page, as the pages last reported them.
 class TickBoard {

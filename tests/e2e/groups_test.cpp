@@ -90,7 +90,13 @@ TEST_F(GroupsTest, AppAndPathCommandsAnswerTheLocalPage) {
 TEST_F(GroupsTest, WindowAndWebViewCommandsReadTheEngineWindow) {
   View& view = open_local();
   ASSERT_TRUE(view.eval("document.title = 'Groups'").ok());
+#ifdef _WIN32
+  // A Win32 window keeps the title it was made with; only the engine
+  // layer's app window follows the document's.
+  EXPECT_EQ(invoke(view, "plugin:window|title"), R"("Corvanel")");
+#else
   EXPECT_EQ(invoke(view, "plugin:window|title"), R"("Groups")");
+#endif
   EXPECT_EQ(invoke(view, "plugin:window|get_all_windows"), "[\"" + view.label() + "\"]");
   EXPECT_EQ(json::parse(invoke(view, "plugin:window|scale_factor"))->as_number().as_double(), 1.0);
   // The client area is the page's viewport, inside the engine's window.
@@ -115,7 +121,13 @@ TEST_F(GroupsTest, WindowAndWebViewCommandsReadTheEngineWindow) {
   EXPECT_EQ(invoke(view, "plugin:window|theme"), R"("light")");
 
   const std::string monitor = invoke(view, "plugin:window|primary_monitor");
+#ifdef _WIN32
+  // The system names its monitors by their display device.
+  EXPECT_TRUE(monitor.starts_with(R"({"name":")")) << monitor;
+  EXPECT_NE(monitor.find(R"(,"position":{"x":0,"y":0},"size":{"width":)"), std::string::npos) << monitor;
+#else
   EXPECT_TRUE(monitor.starts_with(R"({"name":null,"position":{"x":0,"y":0},"size":{"width":)")) << monitor;
+#endif
   EXPECT_EQ(json::parse(monitor)->find("scaleFactor")->as_number().as_double(), 1.0) << monitor;
   EXPECT_EQ(invoke(view, "plugin:window|current_monitor"), monitor);
   EXPECT_EQ(invoke(view, "plugin:window|available_monitors"), "[" + monitor + "]");
@@ -123,8 +135,14 @@ TEST_F(GroupsTest, WindowAndWebViewCommandsReadTheEngineWindow) {
   EXPECT_EQ(invoke(view, "plugin:window|monitor_from_point", "{ x: -5, y: 0 }"), "null");
   EXPECT_EQ(invoke(view, "plugin:window|monitor_from_point", "{ x: '1', y: 0 }"),
             "error: invalid args `x` for command `monitor_from_point`: invalid type: string \"1\", expected f64");
+#ifdef _WIN32
+  // The system tells where the pointer is.
+  const auto cursor = json::parse(invoke(view, "plugin:window|cursor_position"));
+  ASSERT_TRUE(cursor.ok() && cursor->find("x") && cursor->find("y")) << invoke(view, "plugin:window|cursor_position");
+#else
   // The engine does not tell where the pointer is.
   EXPECT_EQ(invoke(view, "plugin:window|cursor_position"), "error: not supported by this platform");
+#endif
 
   EXPECT_EQ(invoke(view, "plugin:window|is_maximized"), "false");
   EXPECT_EQ(invoke(view, "plugin:window|internal_toggle_maximize"), "null");

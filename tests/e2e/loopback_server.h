@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "loopback_socket.h"
+
 namespace corvanel::e2e {
 
 // A port on this machine where nothing listens: connections are refused.
@@ -33,7 +35,7 @@ class LoopbackServer {
 
   std::uint16_t port_;
   Reply reply_;
-  int socket_ = -1;
+  loopback::Socket socket_ = loopback::no_socket;
   bool listening_ = false;
   std::atomic<int> connections_{0};
   std::atomic<bool> stopping_{false};

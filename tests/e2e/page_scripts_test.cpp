@@ -9,21 +9,39 @@ namespace corvanel::e2e {
 namespace {
 
 // Reports, from a document's own first script, what the scripts before it
-// left behind.
+// left behind: to its parent, which keeps its frames' reports, and over the
+// web view's message channel.
 constexpr const char* report_script = R"JS(
-  window.chrome.webview.postMessage(JSON.stringify({
+  window.frameReports = [];
+  window.addEventListener('message', (e) => window.frameReports.push(e.data));
+  const report = JSON.stringify({
     where: location.href,
     order: (window.__order || []).concat(['page']),
     ipc: typeof (window.ipc && window.ipc.postMessage),
     ipcFrozen: Object.isFrozen(window.ipc),
     ipcFixed: (() => { try { window.ipc = 1; } catch (e) {} return typeof window.ipc; })(),
-  }));
+  });
+  if (parent !== window) parent.postMessage(report, '*');
+  window.chrome.webview.postMessage(report);
 )JS";
+
+// The report the main document kept of its frame.
+constexpr const char* frame_report =
+    "(async () => { for (let i = 0; i < 200 && !window.frameReports.length; i++)"
+    " await new Promise((resolve) => setTimeout(resolve, 25)); return window.frameReports[0]; })()";
 
 void add_ordered_scripts(View&, window::WebViewOptions& options) {
   options.initialization_scripts.push_back({"window.__order = ['first'];", false});
   options.initialization_scripts.push_back({"window.__order.push('second');", true});
 }
+
+// How long a frame's web message is waited for: on Windows, where none
+// comes, long enough for one to have arrived.
+#ifdef _WIN32
+constexpr auto frame_message_patience = 2s;
+#else
+constexpr auto frame_message_patience = default_timeout;
+#endif
 
 std::string expected_report(std::string_view url) {
   return R"({"where":")" + std::string(url) +
@@ -50,10 +68,24 @@ TEST_F(EngineTest, ScriptsRunBeforeThePagesOwnInMainAndCrossOriginFrames) {
 
     auto& view = open(c.main_url, add_ordered_scripts);
     auto main = view.wait_for_message([&](const WebMessage& m) { return m.source_url == c.main_url; });
-    auto frame = view.wait_for_message([&](const WebMessage& m) { return m.source_url == c.frame_url; });
-    ASSERT_TRUE(main && frame);
+    ASSERT_TRUE(main);
     EXPECT_EQ(main->text, expected_report(c.main_url));
+    auto kept = view.eval(frame_report);
+    ASSERT_TRUE(kept.ok() && kept->is_string()) << (kept ? json::write(*kept) : kept.error().message);
+    EXPECT_EQ(kept->as_string(), expected_report(c.frame_url));
+    auto frame =
+        view.wait_for_message([&](const WebMessage& m) { return m.source_url == c.frame_url; }, frame_message_patience);
+#ifdef _WIN32
+    // The SDK raises the web view's WebMessageReceived "when ... the
+    // top-level document of the WebView runs
+    // `window.chrome.webview.postMessage`"; a frame's runs "when ... the
+    // frame document runs `window.chrome.webview.postMessage`" on the
+    // ICoreWebView2Frame, which the host does not listen to.
+    EXPECT_FALSE(frame) << frame->text;
+#else
+    ASSERT_TRUE(frame);
     EXPECT_EQ(frame->text, expected_report(c.frame_url));
+#endif
   }
 }
 

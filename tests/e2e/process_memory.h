@@ -8,9 +8,11 @@
 
 namespace corvanel::e2e {
 
-// The resident set of this process in KiB (VmRSS), or 0 when unreadable.
+// The resident set of this process in KiB (VmRSS; the working set on
+// Windows), or 0 when unreadable.
 std::uint64_t resident_kib();
-// The highest resident set since the last restart_peak() (VmHWM).
+// The highest resident set since the last restart_peak() (VmHWM; on Windows,
+// which cannot start it again, since the process began).
 std::uint64_t peak_resident_kib();
 void restart_peak();
 

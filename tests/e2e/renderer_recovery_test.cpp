@@ -1,56 +1,17 @@
 // A web view whose renderer goes, in the real engine, with the bridge wired
 // as the host wires it: the dead document's calls and listeners go with it,
 // and the page it showed comes back and works.
-#include <signal.h>
-#include <sys/types.h>
-
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <thread>
-#include <vector>
 
+#include "backend.h"
 #include "bridge_fixture.h"
-#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
 
 constexpr std::string_view greeting = R"("Hello, World! You've been greeted from Native!")";
-
-// The engine's renderer processes: its descendants started as renderers.
-std::vector<pid_t> renderer_processes(pid_t engine) {
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(name));
-    std::ifstream command_line(entry.path() / "cmdline");
-    const std::string arguments((std::istreambuf_iterator<char>(command_line)), std::istreambuf_iterator<char>());
-    if (arguments.find("--type=renderer") == std::string::npos) continue;
-    // Up the parents to the engine, or to the first process.
-    for (pid_t at = pid; at > 1;) {
-      std::ifstream stat("/proc/" + std::to_string(at) + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      const auto after_name = line.rfind(')');
-      if (after_name == std::string::npos) break;
-      std::istringstream fields(line.substr(after_name + 2));
-      char state = 0;
-      pid_t parent = 0;
-      fields >> state >> parent;
-      if (parent == engine) {
-        found.push_back(pid);
-        break;
-      }
-      at = parent;
-    }
-  }
-  return found;
-}
 
 // The ways a renderer goes: the engine's own crash of the page, and the
 // process ended from outside, as the system does under memory pressure.
@@ -63,10 +24,8 @@ const Failure failures[] = {
     {"crashed", [](View& view) { (void)page_command(view, "Page.crash", "{}"); }},
     {"killed",
      [](View&) {
-       long engine = -1;
-       EngineEnvironment::on_loop(
-           [&] { engine = window::engine::EngineTestAccess::engine_process_id(EngineEnvironment::platform()); });
-       for (const pid_t renderer : renderer_processes(static_cast<pid_t>(engine))) kill(renderer, SIGKILL);
+       const auto killed = backend::kill_renderers(EngineEnvironment::platform());
+       EXPECT_TRUE(killed.ok()) << killed.error().message;
      }},
 };
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "backend.h"
 #include "engine_fixture.h"
-#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -157,7 +157,22 @@ TEST_F(EngineTest, OnlyTheHostsOfSchemesTheWebViewDoesNotServeAreRefused) {
   for (const auto& c : cases) {
     auto navigated = page_command(unserved, "Page.navigate", "{\"url\":" + json::quote(c.url) + "}");
     ASSERT_TRUE(navigated.ok()) << navigated.error().message;
+#ifdef _WIN32
+    // A request that the Win32 layer's filters catch but no handler serves
+    // is answered by the web view itself, 403 with no body, since one left
+    // without a response "goes on as the engine made it, to the network"
+    // (the SDK); the others go on and fail there (nothing listens).
+    if (c.refused) {
+      EXPECT_EQ(navigated->find("errorText"), std::string::npos) << c.url << " " << *navigated;
+      auto status = unserved.eval("performance.getEntriesByType('navigation')[0].responseStatus");
+      ASSERT_TRUE(status.ok()) << status.error().message;
+      EXPECT_EQ(json::write(*status), "403") << c.url;
+    } else {
+      EXPECT_NE(navigated->find("errorText"), std::string::npos) << c.url << " " << *navigated;
+    }
+#else
     EXPECT_EQ(navigated->find("ERR_BLOCKED_BY_CLIENT") != std::string::npos, c.refused) << c.url << " " << *navigated;
+#endif
   }
 }
 
@@ -177,7 +192,7 @@ TEST_F(EngineTest, RequestsHeldForAPageThatLeftAreForgotten) {
 
   auto held = [&] {
     std::size_t count = 0;
-    on_loop([&] { count = window::engine::EngineTestAccess::held_request_count(platform()); });
+    on_loop([&] { count = backend::held_request_count(platform()); });
     return count;
   };
   auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -168,6 +168,17 @@ class SecurityTest : public BridgeTest {
 
     clear_host_scripts();
     const std::string over_messages = eval_text(view, "window.ask('messages', " + names + ")");
+#ifdef _WIN32
+    // A frame's `window.chrome.webview.postMessage` raises the
+    // ICoreWebView2Frame's WebMessageReceived, not the web view's ("when ...
+    // the top-level document of the WebView runs" it), and the host listens
+    // to the web view's alone: the frame's calls reach no command at all.
+    if (over_messages.find("resolved") != std::string::npos) {
+      failures += "over web messages a call ran: " + over_messages + "; ";
+    }
+    if (!host_scripts().empty()) failures += std::to_string(host_scripts().size()) + " host scripts; ";
+    return failures + side_effects(view);
+#endif
     if (over_messages != json::write(json::Value(expected_json))) {
       failures += "over web messages the frame heard: " + over_messages + "; ";
     }
@@ -356,11 +367,12 @@ class SecurityTest : public BridgeTest {
   // page asks for one, over the custom scheme and over web messages.
   std::string a_frame_fetches_the_pages_queued_result() {
     const std::string frame_script = R"JS(
-      window.addEventListener('message', (e) => {
-        window.__BRIDGE_INTERNALS__.invoke('plugin:__BRIDGE_CHANNEL__|fetch', null,
-                                           { headers: { 'Bridge-Channel-Id': e.data } })
-          .then((value) => parent.postMessage('took ' + JSON.stringify(value), '*'),
-                (error) => parent.postMessage(String(error), '*'));
+      window.addEventListener('message', async (e) => {
+        const fetched = window.__BRIDGE_INTERNALS__.invoke('plugin:__BRIDGE_CHANNEL__|fetch', null,
+                                                           { headers: { 'Bridge-Channel-Id': e.data } })
+          .then((value) => 'took ' + JSON.stringify(value), (error) => String(error));
+        const late = new Promise((resolve) => setTimeout(() => resolve('pending'), 2000));
+        parent.postMessage(await Promise.race([fetched, late]), '*');
       });
       parent.postMessage('ready', '*');)JS";
     View& view = open_main_with_remote_frames(frame_script);
@@ -368,6 +380,15 @@ class SecurityTest : public BridgeTest {
     std::string failures;
     for (const char* frame : {"scheme", "messages"}) {
       const std::string heard = eval_text(view, "window.ask('" + std::string(frame) + "', '" + id + "')");
+#ifdef _WIN32
+      // Over web messages the frame's call reaches nothing on Windows (see
+      // cross_origin_frame_calls_every_granted_command): it must not take
+      // the page's result, and hears nothing.
+      if (std::string_view(frame) == "messages") {
+        if (heard.starts_with("\"took")) failures += std::string("the frame over messages heard ") + heard + "; ";
+        continue;
+      }
+#endif
       if (heard != "\"data not found\"") failures += std::string("the frame over ") + frame + " heard " + heard + "; ";
     }
     const std::string own = eval_text(view,

@@ -4,9 +4,9 @@
 // after (lines starting with "[memory]") with its counts and timings.
 #include <cstdio>
 
+#include "backend.h"
 #include "bridge_fixture.h"
 #include "process_memory.h"
-#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -47,7 +47,7 @@ class SoakTest : public BridgeTest {
 
   std::size_t held_requests() {
     std::size_t count = 0;
-    on_loop([&] { count = window::engine::EngineTestAccess::held_request_count(platform()); });
+    on_loop([&] { count = backend::held_request_count(platform()); });
     return count;
   }
 };

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "backend.h"
 #include "engine_fixture.h"
-#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -41,7 +41,7 @@ TEST_F(EngineTest, HeldRequestsAnsweredFromManyThreadsWhileThePageNavigates) {
            "; i++) fetch('http://ipc.localhost/hold', { method: 'POST', body: String(i) });");
   auto held_count = [&] {
     std::size_t count = 0;
-    on_loop([&] { count = window::engine::EngineTestAccess::held_request_count(platform()); });
+    on_loop([&] { count = backend::held_request_count(platform()); });
     return count;
   };
   const auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -34,16 +34,17 @@ TEST(BuiltinAssets, HoldTheFrontEndFilesCompressed) {
     ASSERT_TRUE(bytes) << asset.key;
     EXPECT_EQ(text_of(*bytes), original) << asset.key;
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"/assets/index-BqZQHeuo.js", "/assets/index-zFZlUAyz.css",
-                                            "/assets/offline.css", "/assets/offline.js", "/bridge.svg",
-                                            "/bundler.svg", "/corvanel.svg", "/index.html", "/offline.html"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"/assets/index-BqZQHeuo.js", "/assets/index-zFZlUAyz.css", "/assets/offline.css",
+                                      "/assets/offline.js", "/assets/stopped.js", "/bridge.svg", "/bundler.svg",
+                                      "/corvanel.svg", "/index.html", "/offline.html", "/stopped.html"}));
   EXPECT_FALSE(assets.get("/missing.html"));
   EXPECT_FALSE(assets.get("index.html"));  // keys are exact
 }
 
 TEST(BuiltinAssets, CarryTheScriptHashOfEachScriptFile) {
   const auto hashes = builtin_assets().hashes("/index.html");
-  const char* scripts[] = {"/assets/index-BqZQHeuo.js", "/assets/offline.js"};
+  const char* scripts[] = {"/assets/index-BqZQHeuo.js", "/assets/offline.js", "/assets/stopped.js"};
   ASSERT_EQ(hashes.size(), std::size(scripts));
   for (std::size_t i = 0; i < std::size(scripts); ++i) {
     const std::string script = read_frontend_file(scripts[i]);

@@ -25,6 +25,7 @@
 #include "system/wide_text.h"
 #include "window/win32/message_wait.h"
 #include "window/win32/win32_platform.h"
+#include "window/win32/win32_test_hooks.h"
 
 namespace corvanel::window::win32 {
 namespace {
@@ -402,6 +403,47 @@ TEST(WebViewRequests, OurHostsAreServedOnlyInTheFormTheWebViewServes) {
   run_host(run);
 }
 
+// The tests' stand-in for the network (Win32TestHooks): a filter for the
+// origin, and its requests routed to its handler with the URL unchanged, as
+// the custom schemes' are; a host that only starts like it is not it.
+TEST(WebViewRequests, AnInterceptedOriginOfTheTestHooksIsAnsweredByItsHandler) {
+  recording_runtime_reset();
+  recording_runtime_set_newest(1);
+  recording_runtime_set_environment_result(S_OK);
+  std::vector<std::string> asked;
+  Win32TestHooks hooks;
+  hooks.intercepted_origins["https://remote.test"] = [&asked](http::Request request, http::Responder respond) {
+    asked.push_back(request.method + " " + request.uri);
+    http::Response response;
+    response.headers.append("Content-Type", "text/plain");
+    response.body = http::to_bytes("from memory");
+    respond(std::move(response));
+  };
+  Win32Platform platform(std::move(hooks));
+  ASSERT_TRUE(create_main_webview(platform).ok());
+  const auto calls = recorded_calls();
+  EXPECT_NE(
+      std::find(calls.begin(), calls.end(),
+                "WebView22::AddWebResourceRequestedFilterWithRequestSourceKinds https://remote.test/* 0 0xFFFFFFFF"),
+      calls.end());
+
+  // The handler answers at once, on the loop thread, so the answer is set
+  // by the time the request has been raised; "" when there is none.
+  const auto answer_at_once = [](const wchar_t* uri) -> std::string {
+    const int id = recording_runtime_raise_request(L"GET", uri, L"Accept: text/html\n", nullptr, 0, 0);
+    int status = 0, size = 0, stream = 0;
+    const wchar_t *reason = nullptr, *lines = nullptr;
+    const unsigned char* bytes = nullptr;
+    if (!recording_runtime_response(id, &status, &reason, &lines, &bytes, &size, &stream)) return "";
+    return std::to_string(status) + " " +
+           (bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)) : "");
+  };
+  EXPECT_EQ(answer_at_once(L"https://remote.test/app/index.html?q=1"), "200 from memory");
+  EXPECT_EQ(answer_at_once(L"https://remote.testing/app/index.html"), "");
+  EXPECT_EQ(asked, (std::vector<std::string>{"GET https://remote.test/app/index.html?q=1"}));
+  platform.destroy_window("main");
+}
+
 TEST(WebViewRequests, GreetAsAWebMessageIsAnsweredByScriptInThePage) {
   HostRun run;
   run.scenario = [](Host&, Win32Platform&) {
@@ -500,6 +542,74 @@ TEST(WebViewRecovery, TheTopDocumentsRendererGoingLoadsItsPageAgain) {
     }
   };
   run_host(run);
+}
+
+// The calls of one web view's making, from the environment asked for to
+// its visibility, with what differs between two makings cut off: the bounds,
+// the address navigated to and the scripts' running numbers.
+std::vector<std::string> making_from(const std::vector<std::string>& calls, std::size_t from) {
+  std::vector<std::string> kept;
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    std::string line = calls[i];
+    if (line.starts_with("(document script #")) continue;
+    for (const char* prefix :
+         {"Controller::put_Bounds", "WebView::Navigate", "WebView::AddScriptToExecuteOnDocumentCreated",
+          "CreateCoreWebView2EnvironmentWithOptions"}) {
+      if (line.starts_with(prefix)) line = prefix;
+    }
+    kept.push_back(line);
+    if (line == "Controller::put_IsVisible 1") break;
+  }
+  return kept;
+}
+
+// With the browser process the web view is closed for good: the host asks
+// for a new environment and makes the web view again in the same window,
+// with the same set-up, at the page it showed.
+TEST(WebViewRecovery, TheBrowserProcessGoingMakesTheWebViewAgainAtItsLastPage) {
+  HostRun run;
+  run.scenario = [](Host& host, Win32Platform& platform) {
+    ASSERT_EQ(recording_runtime_load_document(L"https://app.corvanel.example/app/second.html"), 1);
+    const HWND window = platform.native_window("main");
+    const int scripts = recording_runtime_document_script_count();
+    const std::size_t before = static_cast<std::size_t>(recording_runtime_call_count());
+    recording_runtime_raise_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    EXPECT_FALSE(recording_runtime_has_webview());
+    ASSERT_TRUE(wait_dispatching_messages([&] {
+      const auto calls = recorded_calls();
+      return host.has_webview("main") && std::find(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end(),
+                                                   "Controller::put_IsVisible 1") != calls.end();
+    }));
+    EXPECT_TRUE(recording_runtime_has_webview());
+    EXPECT_EQ(platform.native_window("main"), window);
+
+    const auto calls = recorded_calls();
+    const auto first = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+      return call.starts_with("CreateCoreWebView2EnvironmentWithOptions ");
+    });
+    const auto again = std::find_if(
+        calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end(),
+        [](const std::string& call) { return call.starts_with("CreateCoreWebView2EnvironmentWithOptions "); });
+    ASSERT_NE(again, calls.end()) << "no new environment was asked for";
+    EXPECT_EQ(*again, *first);
+    EXPECT_EQ(making_from(calls, static_cast<std::size_t>(again - calls.begin())),
+              making_from(calls, static_cast<std::size_t>(first - calls.begin())));
+    EXPECT_NE(std::find(again, calls.end(), "WebView::Navigate https://app.corvanel.example/app/second.html"),
+              calls.end());
+    // The same scripts, in the same order, for the new web view's documents.
+    ASSERT_EQ(recording_runtime_document_script_count(), 2 * scripts);
+    for (int i = 0; i < scripts; ++i) {
+      EXPECT_EQ(std::wstring(recording_runtime_document_script(scripts + i)),
+                std::wstring(recording_runtime_document_script(i)))
+          << i;
+    }
+    // The new web view works: a script reaches it.
+    const int executed = recording_runtime_executed_script_count();
+    host.evaluate_in_webview("main", "1");
+    ASSERT_TRUE(wait_dispatching_messages([&] { return recording_runtime_executed_script_count() > executed; }));
+  };
+  run_host(run);
+  EXPECT_EQ(run.status, 0);
 }
 
 TEST(WebViewClose, APagesWindowCloseEndsTheWebViewAndKeepsTheWindow) {

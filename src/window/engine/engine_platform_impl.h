@@ -31,6 +31,10 @@
 
 namespace corvanel::window::engine {
 
+// The loop's status when the engine died and no web view could be made
+// again.
+inline constexpr int exit_status_engine_crash = 101;
+
 // Every page and frame is held before its first script until it is set up.
 inline constexpr std::string_view auto_attach_params =
     R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})";
@@ -122,11 +126,24 @@ class EnginePlatform::Impl {
   std::optional<std::string> initial_page_session();
 
   // ---- the engine process (engine_process.cpp)
-  Result<void> start_engine(const WebViewOptions& options, const WindowConfig& config);
+  // The window is placed as its configuration says, or where it was last
+  // seen when it is made again.
+  Result<void> start_engine(const WebViewOptions& options, const Window& window);
   // Closes the pipe (the engine leaves by itself) and reaps the process.
   std::string stop_engine_process();
   void shut_down_engine();
   void on_engine_end();
+  // Ends the loop with the code, every window reported destroyed.
+  void end_with_windows(int code);
+  // The engine died: its web views are reported gone to their owners, who
+  // may make them again in their windows; without any owner that can, the
+  // loop ends with the failure status.
+  void on_engine_crash(const std::string& status);
+  // Lets go of a dead engine, so that the next web view starts another.
+  void discard_engine();
+  // The window without its web view, as before its first one; it keeps its
+  // configuration and its last bounds.
+  void empty_window(Window& window);
   // Sends a command and runs the loop until its reply or the deadline.
   Result<void> call(std::string_view session, std::string_view method, std::string_view params,
                     EventLoop::Clock::time_point deadline, std::function<void(Element)> on_result = {});
@@ -159,6 +176,9 @@ class EnginePlatform::Impl {
   // Position and centring of an app window, and its title until the first
   // document names its own.
   void place_window(Window& window, EventLoop::Clock::time_point until);
+  // Reads the window's bounds once, so that a window made again after its
+  // engine died opens there even when nobody polls them.
+  void remember_bounds(Window& window);
   std::vector<const WebViewOptions*> all_options() const;
   // The web view leaves its page: nothing is routed to it any more.
   void forget_webview(Window& window);

@@ -17,7 +17,8 @@ constexpr auto engine_exit_grace = std::chrono::milliseconds(5000);
 
 }  // namespace
 
-Result<void> EnginePlatform::Impl::start_engine(const WebViewOptions& options, const WindowConfig& config) {
+Result<void> EnginePlatform::Impl::start_engine(const WebViewOptions& options, const Window& window) {
+  const WindowConfig& config = window.config;
   auto environment = system::process_environment();
   auto overrides = read_loader_overrides(environment);
   std::filesystem::path executable = options_.executable;
@@ -44,6 +45,12 @@ Result<void> EnginePlatform::Impl::start_engine(const WebViewOptions& options, c
   settings.width = config.width;
   settings.height = config.height;
   if (config.x && config.y) settings.position = {static_cast<int>(*config.x), static_cast<int>(*config.y)};
+  // A window made again after its engine died opens where it was last seen.
+  if (const auto& last = window.last_bounds; last && last->width > 0 && last->height > 0) {
+    settings.width = static_cast<double>(last->width);
+    settings.height = static_cast<double>(last->height);
+    settings.position = {static_cast<int>(last->left), static_cast<int>(last->top)};
+  }
 
   auto process = ChromiumProcess::start(executable, launch_arguments(settings), options_.engine_log);
   if (!process) return make_error("engine error: " + process.error().message);
@@ -115,17 +122,21 @@ void EnginePlatform::Impl::on_engine_end() {
   // An engine that ends during its start fails the web view being made.
   if (!engine_ready_) return;
   std::string status = process_->wait(engine_exit_grace);
-  // The status is settled before the windows are reported gone: the host
-  // ends the loop with 0 when its last window goes, and the first exit
-  // code asked for is the one the loop returns.
+  // A clean exit is the engine's own end: its last window was closed by the
+  // user. Anything else (a signal, a failure status) is a crash, which the
+  // web views' owner may recover from.
   if (status.empty()) {
-    loop_.request_exit(0);
+    end_with_windows(0);
   } else {
-    std::fprintf(stderr, "engine error: the web engine ended unexpectedly (%s)\n", status.c_str());
-    loop_.request_exit(101);
+    on_engine_crash(status);
   }
-  // The windows went with the engine (its last window was closed, or it
-  // died).
+}
+
+void EnginePlatform::Impl::end_with_windows(int code) {
+  // The status is settled before the windows are reported gone: the host
+  // ends the loop with 0 when its last window goes, and the first exit code
+  // asked for is the one the loop returns.
+  loop_.request_exit(code);
   std::vector<std::string> labels;
   for (const auto& [label, window] : windows_) labels.push_back(label);
   for (const auto& label : labels) {
@@ -136,6 +147,57 @@ void EnginePlatform::Impl::on_engine_end() {
     windows_.erase(found);
     report(window_event(WindowEvent::Kind::destroyed, label));
   }
+}
+
+void EnginePlatform::Impl::on_engine_crash(const std::string& status) {
+  std::fprintf(stderr, "engine error: the web engine ended unexpectedly (%s)\n", status.c_str());
+  // Every web view went with the engine. Those whose owner can make them
+  // again keep their windows, emptied, for the next engine; the rest end as
+  // before.
+  std::vector<BrowserGoneHook> reports;
+  for (auto& [label, window] : windows_) {
+    if (!window->options || window->webview_closed || !window->options->browser_gone_hook) continue;
+    reports.push_back(window->options->browser_gone_hook);
+  }
+  if (reports.empty()) return end_with_windows(exit_status_engine_crash);
+  discard_engine();
+  std::vector<std::string> gone;
+  for (auto& [label, window] : windows_) {
+    const bool kept = window->options && !window->webview_closed && window->options->browser_gone_hook;
+    if (kept) {
+      empty_window(*window);
+    } else {
+      gone.push_back(label);
+    }
+  }
+  for (const auto& label : gone) {
+    windows_.erase(label);
+    report(window_event(WindowEvent::Kind::destroyed, label));
+  }
+  for (const auto& report_gone : reports) report_gone();
+}
+
+void EnginePlatform::Impl::discard_engine() {
+  reader_.reset();  // the pipe has reached its end
+  router_.reset();
+  connection_.reset();
+  process_.reset();
+  registry_ = TargetRegistry();
+  pending_page_owner_.clear();
+  engine_ready_ = false;
+}
+
+void EnginePlatform::Impl::empty_window(Window& window) {
+  stop_bounds_polling(window);
+  webviews_.erase(window.webview_label);
+  window.webview_label.clear();
+  window.options.reset();
+  window.target_id.clear();
+  window.session_id.clear();
+  window.webview_closed = false;
+  window.navigated = false;
+  window.browser_window_id.reset();
+  window.bounds_in_flight = false;
 }
 
 Result<void> EnginePlatform::Impl::call(std::string_view session, std::string_view method, std::string_view params,

@@ -25,7 +25,7 @@ Result<void> EnginePlatform::Impl::set_up_webview(const std::string& window_labe
   bool app_window = false;
   bool engine_started_here = false;
   if (!process_) {
-    if (auto started = start_engine(options, window->config); !started) return started;
+    if (auto started = start_engine(options, *window); !started) return started;
     app_window = !options_.headless;
     engine_started_here = true;
   }
@@ -104,7 +104,10 @@ Result<void> EnginePlatform::Impl::set_up_webview(const std::string& window_labe
                    true});
   if (auto set_up = call_all(std::move(batch), until); !set_up) return failed(set_up.error());
 
-  if (!options_.headless) place_window(*window, until);
+  if (!options_.headless) {
+    place_window(*window, until);
+    remember_bounds(*window);
+  }
   if (window->bounds_wanted) start_bounds_polling(*window);
 
   if (!set_up_at_attach && !opts.url.empty()) {
@@ -205,6 +208,18 @@ void EnginePlatform::Impl::place_window(Window& window, EventLoop::Clock::time_p
   placed.begin_object().key("windowId").value(*window.browser_window_id);
   placed.key("bounds").begin_object().key("left").value(left).key("top").value(top).end_object().end_object();
   connection_->send("", "Browser.setWindowBounds", std::move(placed).take());
+}
+
+void EnginePlatform::Impl::remember_bounds(Window& window) {
+  if (!window.browser_window_id) return;
+  // Sent after any placement, which the engine applies first.
+  connection_->send("", "Browser.getWindowBounds", json::object_of("windowId", *window.browser_window_id),
+                    [this, label = window.config.label](const Reply& reply) {
+                      auto* placed = find_window(label);
+                      if (placed != nullptr && reply.ok()) {
+                        placed->last_bounds = read_bounds(reply.result);
+                      }
+                    });
 }
 
 std::vector<const WebViewOptions*> EnginePlatform::Impl::all_options() const {

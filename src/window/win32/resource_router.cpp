@@ -36,28 +36,37 @@ http::Response refused_answer() {
 
 }  // namespace
 
-ResourceRouter::ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options,
-                               Post post)
-    : environment_(std::move(environment)), options_(options), post_(std::move(post)) {}
+ResourceRouter::ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options, Post post,
+                               const std::map<std::string, SchemeHandler>* intercepted_origins)
+    : environment_(std::move(environment)),
+      options_(options),
+      post_(std::move(post)),
+      intercepted_origins_(intercepted_origins) {}
 
 HRESULT ResourceRouter::add_filters(ICoreWebView2* webview) {
   ComPtr<ICoreWebView2_22> webview22;
   if (FAILED(webview->QueryInterface(IID_ICoreWebView2_22, reinterpret_cast<void**>(webview22.GetAddressOf())))) {
     webview22.Reset();
   }
+  const auto add_filter = [&](const std::string& pattern) {
+    const std::wstring filter = system::to_wide(pattern);
+    return webview22 ? webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                           filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                           COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                     : webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  };
   for (const auto& name : scheme_names(options_)) {
     // Every form of the scheme's host under .localhost: the one served
     // reaches the handler, the others (another port or scheme word, a user)
     // are refused here, since the runtime would take them to the loopback
     // address, where any process could answer as us.
     for (const auto& pattern : scheme_host_patterns(name)) {
-      const std::wstring filter = system::to_wide(pattern);
-      const HRESULT result =
-          webview22 ? webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
-                          filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
-                          COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
-                    : webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-      if (FAILED(result)) return result;
+      if (HRESULT result = add_filter(pattern); FAILED(result)) return result;
+    }
+  }
+  if (intercepted_origins_ != nullptr) {
+    for (const auto& [origin, handler] : *intercepted_origins_) {
+      if (HRESULT result = add_filter(origin + "/*"); FAILED(result)) return result;
     }
   }
   return S_OK;
@@ -75,14 +84,17 @@ void ResourceRouter::on_request(ICoreWebView2WebResourceRequestedEventArgs* args
   }
   const auto names = scheme_names(options_);
   const auto scheme = custom_scheme_of(converted->uri, names, options_.https_scheme);
-  if (!scheme) {
+  const SchemeHandler* intercepted = scheme ? nullptr : intercepted_handler(converted->uri);
+  if (!scheme && intercepted == nullptr) {
     // A longer host that the filters catch too is not ours and goes on.
     if (names_scheme_host(converted->uri, names)) {
       set_response(args, make_resource_response(environment_.Get(), refused_answer()));
     }
     return;
   }
-  converted->uri = to_custom_scheme_url(converted->uri, *scheme, options_.https_scheme).value_or(converted->uri);
+  if (scheme) {
+    converted->uri = to_custom_scheme_url(converted->uri, *scheme, options_.https_scheme).value_or(converted->uri);
+  }
 
   ComPtr<ICoreWebView2Deferral> deferral;
   if (FAILED(args->GetDeferral(&deferral))) return;
@@ -104,7 +116,16 @@ void ResourceRouter::on_request(ICoreWebView2WebResourceRequestedEventArgs* args
       post(std::move(apply));
     }
   };
-  options_.custom_schemes.at(*scheme)(std::move(*converted), std::move(respond));
+  const SchemeHandler& handler = scheme ? options_.custom_schemes.at(*scheme) : *intercepted;
+  handler(std::move(*converted), std::move(respond));
+}
+
+const SchemeHandler* ResourceRouter::intercepted_handler(std::string_view url) const {
+  if (intercepted_origins_ == nullptr) return nullptr;
+  for (const auto& [origin, handler] : *intercepted_origins_) {
+    if (url.starts_with(origin) && (url.size() == origin.size() || url[origin.size()] == '/')) return &handler;
+  }
+  return nullptr;
 }
 
 void ResourceRouter::answer(std::uint64_t id, const http::Response& response) {

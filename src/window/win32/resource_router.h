@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "WebView2.h"
 #include "common/http.h"
@@ -24,13 +26,17 @@ class ResourceRouter {
   using Post = std::function<void(std::function<void()>)>;
 
   // options outlives the router. post runs a task on the loop thread.
-  ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options, Post post);
+  // intercepted_origins, when not null, is the tests' hook
+  // (Win32TestHooks): origins routed to these handlers as well, URL
+  // unchanged; it too outlives the router.
+  ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options, Post post,
+                 const std::map<std::string, SchemeHandler>* intercepted_origins = nullptr);
   ResourceRouter(const ResourceRouter&) = delete;
   ResourceRouter& operator=(const ResourceRouter&) = delete;
 
-  // The filters, one per custom scheme, for every resource context and every
-  // kind of request source where the runtime can say so. The error is the
-  // runtime's.
+  // The filters, one per custom scheme (and intercepted origin), for every
+  // resource context and every kind of request source where the runtime can
+  // say so. The error is the runtime's.
   HRESULT add_filters(ICoreWebView2* webview);
 
   // WebResourceRequested.
@@ -47,10 +53,13 @@ class ResourceRouter {
     ComPtr<ICoreWebView2Deferral> deferral;
   };
   void answer(std::uint64_t id, const http::Response& response);
+  // The tests' handler of the URL's intercepted origin; null when none is.
+  const SchemeHandler* intercepted_handler(std::string_view url) const;
 
   ComPtr<ICoreWebView2Environment> environment_;
   const WebViewOptions& options_;
   Post post_;
+  const std::map<std::string, SchemeHandler>* intercepted_origins_;
   DWORD loop_thread_ = GetCurrentThreadId();
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, Held> held_;

@@ -22,6 +22,7 @@
 #include "window/win32/web_error_status.h"
 #include "window/win32/webview.h"
 #include "window/win32/webview_settings.h"
+#include "window/win32/win32_test_access.h"
 
 namespace corvanel::window::win32 {
 namespace {
@@ -142,6 +143,10 @@ class RuntimeWebView final : public WebView {
   void focus() override { controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC); }
   void set_color_scheme(Theme theme) override { apply_color_scheme(webview_.Get(), theme); }
 
+  // What the tests read (win32_test_access.h).
+  ICoreWebView2* core_webview() const { return webview_.Get(); }
+  std::size_t held_request_count() const { return router_ ? router_->held_count() : 0; }
+
  private:
   Result<void> set_up() {
     apply_color_scheme(webview_.Get(), site_.theme);
@@ -153,8 +158,8 @@ class RuntimeWebView final : public WebView {
       return webview_error(result);
     }
     if (HRESULT result = add_message_handler(); FAILED(result)) return webview_error(result);
-    if (!options_.custom_schemes.empty()) {
-      router_ = std::make_unique<ResourceRouter>(environment_, options_, site_.post);
+    if (!options_.custom_schemes.empty() || site_.intercepted_origins != nullptr) {
+      router_ = std::make_unique<ResourceRouter>(environment_, options_, site_.post, site_.intercepted_origins);
       if (HRESULT result = router_->add_filters(webview_.Get()); FAILED(result)) return webview_error(result);
       if (HRESULT result = add_request_handler(); FAILED(result)) return webview_error(result);
     }
@@ -236,7 +241,9 @@ class RuntimeWebView final : public WebView {
 
   // The top document's renderer went: the runtime makes a new one by itself
   // and shows its own error page there; what comes next is the host's to
-  // say. A frame's renderer, or one that does not answer, is not this.
+  // say. A frame's renderer, or one that does not answer, is not this. The
+  // browser process going closes the web view for good: only a new one,
+  // from a new environment, shows anything again.
   HRESULT add_process_failed_handler() {
     EventRegistrationToken token{};
     return webview_->add_ProcessFailed(
@@ -247,6 +254,9 @@ class RuntimeWebView final : public WebView {
               if (FAILED(args->get_ProcessFailedKind(&kind))) return;
               if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && options_.renderer_gone_hook) {
                 options_.renderer_gone_hook();
+              }
+              if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED && site_.on_browser_gone) {
+                site_.on_browser_gone();
               }
             })
             .Get(),
@@ -332,6 +342,16 @@ Result<std::unique_ptr<WebView>> create_runtime_webview(WebViewSite site, WebVie
   auto webview = std::make_unique<RuntimeWebView>(std::move(site), std::move(options));
   if (auto created = webview->create(); !created) return std::move(created).error();
   return std::unique_ptr<WebView>(std::move(webview));
+}
+
+ICoreWebView2* runtime_core_webview(WebView& webview) {
+  auto* runtime = dynamic_cast<RuntimeWebView*>(&webview);
+  return runtime == nullptr ? nullptr : runtime->core_webview();
+}
+
+std::size_t runtime_held_request_count(const WebView& webview) {
+  const auto* runtime = dynamic_cast<const RuntimeWebView*>(&webview);
+  return runtime == nullptr ? 0 : runtime->held_request_count();
 }
 
 }  // namespace corvanel::window::win32

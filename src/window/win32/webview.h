@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -41,9 +42,16 @@ struct WebViewSite {
   // The page asked to close the web view (window.close()). The web view must
   // not be destroyed from inside this call.
   std::function<void()> on_close_requested;
+  // The runtime's browser process went, and the web view with it: it is
+  // closed for good. The web view must not be destroyed from inside this
+  // call.
+  std::function<void()> on_browser_gone;
   // The environment asked for before the window was made (see
   // WebViewPreparer); null when none was.
   std::shared_ptr<EnvironmentRequest> prepared_environment;
+  // Test hook (Win32TestHooks): origins answered from memory, owned by the
+  // platform; null in the product.
+  const std::map<std::string, SchemeHandler>* intercepted_origins = nullptr;
 };
 
 // Makes the web view of a container. The error is the web view's own text

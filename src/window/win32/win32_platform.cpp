@@ -67,6 +67,8 @@ void apply_title_bar_theme(HWND hwnd, Theme theme) {
 
 Win32Platform::Win32Platform() : Win32Platform(create_runtime_webview, request_runtime_environment) {}
 
+Win32Platform::Win32Platform(Win32TestHooks test_hooks) : Win32Platform() { test_hooks_ = std::move(test_hooks); }
+
 Win32Platform::Win32Platform(WebViewFactory webview_factory, WebViewPreparer webview_preparer)
     : webview_factory_(std::move(webview_factory)), webview_preparer_(std::move(webview_preparer)) {
   make_process_dpi_aware();
@@ -287,9 +289,20 @@ Result<void> Win32Platform::create_webview(const std::string& window_label, WebV
   site.theme = window.theme;
   site.post = [this](std::function<void()> task) { post(std::move(task)); };
   site.prepared_environment = std::move(prepared_environment_);
+  if (!test_hooks_.intercepted_origins.empty()) site.intercepted_origins = &test_hooks_.intercepted_origins;
   // The page's window.close(): the web view goes, its window stays.
   site.on_close_requested = [this, window_label] {
     post([this, window_label] { close_webview(window_label); });
+  };
+  // The browser process went: the dead web view is let go before the host
+  // hears of it, so that it can make the window a new one.
+  site.on_browser_gone = [this, window_label, report = options.browser_gone_hook] {
+    post([this, window_label, report] {
+      auto gone = windows_.find(window_label);
+      if (gone == windows_.end() || !gone->second->webview) return;
+      release_webview(*gone->second);
+      if (report) report();
+    });
   };
   const std::string webview_label = options.label;
   const bool drag_drop_handling = options.drag_drop_handling, focused = options.focused;
@@ -324,17 +337,21 @@ void Win32Platform::close_webview(const std::string& window_label) {
   auto found = windows_.find(window_label);
   if (found == windows_.end() || !found->second->webview) return;
   Window& window = *found->second;
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::webview_closed;
+  event.window_label = window.label;
+  event.webview_label = window.webview_label;
+  release_webview(window);
+  emit(std::move(event));
+}
+
+void Win32Platform::release_webview(Window& window) {
   if (window.drop_target) revoke_drop_target(window.container);
   window.drop_target = false;
   window.webview.reset();
   DestroyWindow(window.container);
   window.container = nullptr;
-  WindowEvent event;
-  event.kind = WindowEvent::Kind::webview_closed;
-  event.window_label = window.label;
-  event.webview_label = std::move(window.webview_label);
   window.webview_label.clear();
-  emit(std::move(event));
 }
 
 void Win32Platform::destroy_window(const std::string& window_label) {

@@ -15,6 +15,7 @@
 
 #include "window/platform.h"
 #include "window/win32/webview.h"
+#include "window/win32/win32_test_hooks.h"
 
 namespace corvanel::window::win32 {
 
@@ -27,6 +28,9 @@ class Win32Platform final : public Platform {
   Win32Platform();
   // Web views from the factory, prepared by the preparer when there is one.
   explicit Win32Platform(WebViewFactory webview_factory, WebViewPreparer webview_preparer = {});
+  // The runtime's web views, as the product makes them, with the tests'
+  // hooks in effect.
+  explicit Win32Platform(Win32TestHooks test_hooks);
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
@@ -55,6 +59,7 @@ class Win32Platform final : public Platform {
   const std::string& start_error() const { return start_error_; }
 
  private:
+  friend struct Win32TestAccess;
   struct Window;
   static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK window_subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
@@ -65,6 +70,8 @@ class Win32Platform final : public Platform {
   void emit(WindowEvent event);
   void on_close(Window& window);
   void close_webview(const std::string& window_label);
+  // The window without its web view, its container and drop target gone.
+  void release_webview(Window& window);
   void on_destroyed(HWND hwnd);
   void fit_container(Window& window);
   void on_theme_setting(Window& window);
@@ -73,6 +80,7 @@ class Win32Platform final : public Platform {
 
   WebViewFactory webview_factory_;
   WebViewPreparer webview_preparer_;
+  Win32TestHooks test_hooks_;
   // What the preparer asked for, for the web view made next.
   std::shared_ptr<EnvironmentRequest> prepared_environment_;
   HWND message_window_ = nullptr;

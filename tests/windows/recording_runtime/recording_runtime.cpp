@@ -891,6 +891,9 @@ RECORDING_RUNTIME_API void recording_runtime_raise_process_failure(int kind) {
   args.table = table;
   args.base = {&IID_ICoreWebView2ProcessFailedEventArgs};
   args.kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind);
+  // The SDK: with the browser process the web view moves to its closed
+  // state; only a new one shows anything again.
+  if (args.kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) closed = true;
   if (failed_handler != nullptr) {
     failed_handler->lpVtbl->Invoke(failed_handler, reinterpret_cast<ICoreWebView2*>(&webview),
                                    reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(&args));

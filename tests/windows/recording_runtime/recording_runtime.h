@@ -61,5 +61,6 @@ RECORDING_RUNTIME_API int recording_runtime_response(int exchange, int* status, 
 RECORDING_RUNTIME_API void recording_runtime_raise_message(const wchar_t* source, const wchar_t* text);
 // The page called window.close().
 RECORDING_RUNTIME_API void recording_runtime_raise_close_request();
-// Raises ProcessFailed with that COREWEBVIEW2_PROCESS_FAILED_KIND.
+// Raises ProcessFailed with that COREWEBVIEW2_PROCESS_FAILED_KIND; the
+// browser process's kind closes the web view first, as the SDK says.
 RECORDING_RUNTIME_API void recording_runtime_raise_process_failure(int kind);
