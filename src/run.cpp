@@ -9,8 +9,8 @@
 #include "system/shell.h"
 #include "system/task_pool.h"
 #include "update/update_settings.h"
-#include "window/user_data_folder.h"
 #include "window/platform_factory.h"
+#include "window/user_data_folder.h"
 
 namespace corvanel {
 

@@ -25,8 +25,7 @@ Result<DWORD> run_and_wait(const std::wstring& path, bool silent) {
 Result<void, InstallerFailure> run_verified_installer(const system::HeldFile& file, bool shipped_with_setup,
                                                       bool silent) {
   auto signature = verify_microsoft_signature(
-      file.handle(), file.path(),
-      shipped_with_setup ? RevocationCheck::where_reachable : RevocationCheck::required);
+      file.handle(), file.path(), shipped_with_setup ? RevocationCheck::where_reachable : RevocationCheck::required);
   if (!signature) return InstallerFailure{true, std::move(signature).error().message};
   auto identity = check_runtime_installer_identity(file.handle());
   if (!identity) return InstallerFailure{true, std::move(identity).error().message};

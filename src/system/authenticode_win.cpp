@@ -28,9 +28,7 @@ bool AuthenticodeCheck::revocation_unknown() const {
          status_ == static_cast<LONG>(CERT_E_REVOCATION_FAILURE);
 }
 
-CRYPT_PROVIDER_DATA* AuthenticodeCheck::provider() const {
-  return WTHelperProvDataFromStateData(data_.hWVTStateData);
-}
+CRYPT_PROVIDER_DATA* AuthenticodeCheck::provider() const { return WTHelperProvDataFromStateData(data_.hWVTStateData); }
 
 CRYPT_PROVIDER_SGNR* AuthenticodeCheck::signer() const {
   CRYPT_PROVIDER_DATA* found = provider();

@@ -50,8 +50,8 @@ bool p256_signature_verifies(const P256PublicKey& key, std::string_view message,
     return false;
   }
   P256Signature copy = signature;
-  return BCRYPT_SUCCESS(BCryptVerifySignature(imported.handle, nullptr, digest->data(), digest->size(), copy.data(),
-                                              copy.size(), 0));
+  return BCRYPT_SUCCESS(
+      BCryptVerifySignature(imported.handle, nullptr, digest->data(), digest->size(), copy.data(), copy.size(), 0));
 }
 
 }  // namespace corvanel::system

@@ -25,7 +25,8 @@ struct LocalFreer {
 };
 
 Error failure(const std::string& step) {
-  return make_error("cannot make a folder for it (" + step + ": " + os_error_text(static_cast<std::uint32_t>(GetLastError())) + ")");
+  return make_error("cannot make a folder for it (" + step + ": " +
+                    os_error_text(static_cast<std::uint32_t>(GetLastError())) + ")");
 }
 
 Result<std::wstring> current_user_sid() {

@@ -5,8 +5,7 @@
 
 namespace corvanel::update {
 
-UpdateCheck::UpdateCheck(UpdateSystem& system, const UpdateSettings& settings, SemanticVersion installed,
-                         LogLine log)
+UpdateCheck::UpdateCheck(UpdateSystem& system, const UpdateSettings& settings, SemanticVersion installed, LogLine log)
     : system_(system), settings_(settings), installed_(std::move(installed)), log_(std::move(log)) {}
 
 void UpdateCheck::run() {

@@ -14,8 +14,8 @@ Result<void> check_version(const UpdateManifest& manifest, const SemanticVersion
                       installed.to_string());
   }
   if (manifest.minimum_version && precedence(installed, *manifest.minimum_version) == std::strong_ordering::less) {
-    return make_error("version " + manifest.version.to_string() + " needs " +
-                      manifest.minimum_version->to_string() + " or later installed, not " + installed.to_string());
+    return make_error("version " + manifest.version.to_string() + " needs " + manifest.minimum_version->to_string() +
+                      " or later installed, not " + installed.to_string());
   }
   return {};
 }

@@ -124,8 +124,7 @@ class WindowsUpdateSystem final : public UpdateSystem {
     std::uint64_t received = 0;
     HANDLE handle = file->handle();
     auto downloaded = system::download_https(
-        system::to_wide(url), download_options(settings_, size),
-        [&](std::span<const char> piece) -> Result<void> {
+        system::to_wide(url), download_options(settings_, size), [&](std::span<const char> piece) -> Result<void> {
           DWORD written = 0;
           if (!WriteFile(handle, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr) ||
               written != piece.size()) {
@@ -206,8 +205,8 @@ class WindowsUpdateSystem final : public UpdateSystem {
 
  private:
   static std::optional<InstallationId> read_installation_id_file(const std::wstring& path) {
-    const system::Handle file = system::file_handle(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const system::Handle file = system::file_handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return std::nullopt;
     char text[64] = {};
     DWORD read = 0;

@@ -50,10 +50,20 @@ TEST(SemanticVersion, RefusesEverythingElseWithAReason) {
 // numbers past 64 bits in a pre-release and build metadata that does not
 // count.
 TEST(SemanticVersion, PrecedenceFollowsTheRules) {
-  const std::string ascending[] = {
-      "1.0.0-alpha",   "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-      "1.0.0-beta.11", "1.0.0-rc.1",    "1.0.0-rc.99999999999999999999", "1.0.0-rc.100000000000000000000",
-      "1.0.0",         "1.0.1",         "1.1.0",            "2.0.0",      "10.0.0"};
+  const std::string ascending[] = {"1.0.0-alpha",
+                                   "1.0.0-alpha.1",
+                                   "1.0.0-alpha.beta",
+                                   "1.0.0-beta",
+                                   "1.0.0-beta.2",
+                                   "1.0.0-beta.11",
+                                   "1.0.0-rc.1",
+                                   "1.0.0-rc.99999999999999999999",
+                                   "1.0.0-rc.100000000000000000000",
+                                   "1.0.0",
+                                   "1.0.1",
+                                   "1.1.0",
+                                   "2.0.0",
+                                   "10.0.0"};
   for (std::size_t one = 0; one < std::size(ascending); ++one) {
     for (std::size_t other = 0; other < std::size(ascending); ++other) {
       const auto first = parse_semantic_version(ascending[one]);

@@ -24,7 +24,8 @@ struct Recorded {
 
 class RecordingSetup final : public DownloadedSetup {
  public:
-  RecordingSetup(Recorded& recorded, std::uint64_t size, system::Sha256Digest digest, std::optional<std::string> refusal)
+  RecordingSetup(Recorded& recorded, std::uint64_t size, system::Sha256Digest digest,
+                 std::optional<std::string> refusal)
       : recorded_(recorded), size_(size), digest_(digest), refusal_(std::move(refusal)) {}
   std::uint64_t size() const override { return size_; }
   const system::Sha256Digest& sha256() const override { return digest_; }
@@ -83,8 +84,7 @@ class RecordingSystem final : public UpdateSystem {
 };
 
 constexpr char feed_url[] = "https://app.corvanel.example/app/updates/windows-x64.json";
-constexpr char setup_download[] =
-    "download https://app.corvanel.example/app/updates/corvanel-setup-0.1.1.exe 1234";
+constexpr char setup_download[] = "download https://app.corvanel.example/app/updates/corvanel-setup-0.1.1.exe 1234";
 
 class UpdateCheckTest : public testing::Test {
  protected:
@@ -113,7 +113,7 @@ class UpdateCheckTest : public testing::Test {
 TEST_F(UpdateCheckTest, KeepsAVerifiedSetupAndStartsItOnlyAtTheClose) {
   check_.run();
   EXPECT_EQ(recorded_.calls, (std::vector<std::string>{std::string("fetch ") + feed_url, setup_download,
-                                                         "check publisher", "keep corvanel-setup-0.1.1.exe"}));
+                                                       "check publisher", "keep corvanel-setup-0.1.1.exe"}));
   EXPECT_EQ(recorded_.lines, std::vector<std::string>{"version 0.1.1 is ready and installs when the program closes"});
 
   // Once a setup waits, later checks leave the feed alone.
@@ -139,19 +139,46 @@ TEST_F(UpdateCheckTest, EachRefusalIsOneLineAndKeepsNothing) {
     std::vector<std::string> calls;
     std::string line;
   } cases[] = {
-      {"no network", std::nullopt, 1234, system_.digest, std::nullopt, {std::string("fetch ") + feed_url},
+      {"no network",
+       std::nullopt,
+       1234,
+       system_.digest,
+       std::nullopt,
+       {std::string("fetch ") + feed_url},
        "cannot fetch the feed: cannot reach app.corvanel.example: error 12007"},
-      {"another key", signed_feed(sample_manifest(), other), 1234, system_.digest, std::nullopt,
-       {std::string("fetch ") + feed_url}, "the manifest is not signed with the update key"},
-      {"not newer", signed_feed(with_member(sample_manifest(), "version", "0.1.0"), key_), 1234, system_.digest,
-       std::nullopt, {std::string("fetch ") + feed_url}, "version 0.1.0 is not newer than the installed 0.1.0"},
-      {"a short setup", system_.feed, 1233, system_.digest, std::nullopt,
+      {"another key",
+       signed_feed(sample_manifest(), other),
+       1234,
+       system_.digest,
+       std::nullopt,
+       {std::string("fetch ") + feed_url},
+       "the manifest is not signed with the update key"},
+      {"not newer",
+       signed_feed(with_member(sample_manifest(), "version", "0.1.0"), key_),
+       1234,
+       system_.digest,
+       std::nullopt,
+       {std::string("fetch ") + feed_url},
+       "version 0.1.0 is not newer than the installed 0.1.0"},
+      {"a short setup",
+       system_.feed,
+       1233,
+       system_.digest,
+       std::nullopt,
        {std::string("fetch ") + feed_url, setup_download},
        "the setup program of 0.1.1 is 1233 bytes, not the manifest's 1234"},
-      {"another digest", system_.feed, 1234, other_digest, std::nullopt,
+      {"another digest",
+       system_.feed,
+       1234,
+       other_digest,
+       std::nullopt,
        {std::string("fetch ") + feed_url, setup_download},
        "the setup program of 0.1.1 does not have the manifest's SHA-256"},
-      {"another publisher", system_.feed, 1234, system_.digest, "it is signed by Someone Else, not by Corvanel",
+      {"another publisher",
+       system_.feed,
+       1234,
+       system_.digest,
+       "it is signed by Someone Else, not by Corvanel",
        {std::string("fetch ") + feed_url, setup_download, "check publisher"},
        "the setup program of 0.1.1 is refused: it is signed by Someone Else, not by Corvanel"},
   };

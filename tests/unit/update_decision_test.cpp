@@ -139,8 +139,7 @@ TEST_F(UpdateDecision, RefusesEachWithItsLine) {
 TEST_F(UpdateDecision, ChecksInItsOrder) {
   const P256TestKey other;
   const SemanticVersion current = version("0.2.0");
-  CheckContext context{key_.public_key(), "windows-x64", current, expiry + 1,
-                       [this]() -> Result<InstallationId> {
+  CheckContext context{key_.public_key(), "windows-x64", current, expiry + 1, [this]() -> Result<InstallationId> {
                          ++ids_asked_;
                          return InstallationId{};
                        }};
@@ -165,16 +164,16 @@ TEST_F(UpdateDecision, TheRolloutShareDecidesByTheInstallationsPlace) {
     InstallationId id;
     bool taken;
   } cases[] = {
-      {0.0, early, false}, {0.5, early, true},  {0.5, middle, false}, {0.51, middle, true},
-      {0.99, last, false}, {1.0, last, true},
+      {0.0, early, false},  {0.5, early, true},  {0.5, middle, false},
+      {0.51, middle, true}, {0.99, last, false}, {1.0, last, true},
   };
   for (const auto& [share, id, taken] : cases) {
     id_ = id;
     auto decided = decide(with_member(sample_manifest(), "rollout", share));
     EXPECT_EQ(decided.ok(), taken) << share << " at " << rollout_place(id);
     if (!taken) {
-      EXPECT_EQ(decided.error().message, "version 0.1.1 is offered to " + json::format_double(share) +
-                                             " of installations, not yet to this one");
+      EXPECT_EQ(decided.error().message,
+                "version 0.1.1 is offered to " + json::format_double(share) + " of installations, not yet to this one");
     }
   }
   id_.reset();

@@ -34,8 +34,8 @@ system::P256Signature P256TestKey::sign(std::string_view message) const {
   std::size_t size = 0;
   std::vector<unsigned char> der;
   if (EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, pair_->key) == 1 &&
-      EVP_DigestSign(context, nullptr, &size, reinterpret_cast<const unsigned char*>(message.data()),
-                     message.size()) == 1) {
+      EVP_DigestSign(context, nullptr, &size, reinterpret_cast<const unsigned char*>(message.data()), message.size()) ==
+          1) {
     der.resize(size);
     if (EVP_DigestSign(context, der.data(), &size, reinterpret_cast<const unsigned char*>(message.data()),
                        message.size()) != 1) {
