@@ -198,6 +198,11 @@ class InstalledProgram:
         """Starts it, waits for a line matching expect (a regex of the
         line after "update: "), closes the window; the lines it wrote and
         its exit status."""
+        # The session ends a minute after its last program: asked for again,
+        # it is up (with its display) for this one.
+        display = subprocess.run(self.prefix.wine_run + ["--display"], capture_output=True, text=True, check=True,
+                                 timeout=300).stdout.strip()
+        self.environment["DISPLAY"] = self.display.environment["DISPLAY"] = display
         earlier = set(self.display.windows_named("Corvanel"))
         program = subprocess.Popen(self.command, env=self.environment,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
@@ -236,6 +241,7 @@ class InstalledProgram:
         reader.join(timeout=2)
         while not lines.empty():
             seen.append(lines.get())
+        self.last_output = seen
         return found, [line for line in seen if line.startswith("update: ")], status
 
 
@@ -395,7 +401,7 @@ def scenario_refusals(session, arguments):
         arrange()
         found, lines, status = session.program.run(line)
         check(found is not None and len(lines) == 1, f"{what}: one line, {line!r}: {lines}")
-        check(status == 0, f"{what}: the program ends with 0: {status}")
+        check(status == 0, f"{what}: the program ends with 0: {status} {session.program.last_output[-6:]}")
         now = hashlib.sha256(open(session.program.executable, "rb").read()).hexdigest()
         check(now == installed and installed_version(prefix) == "0.1.0", f"{what}: 0.1.0 stays installed")
         check(profile_snapshot(prefix) == before, f"{what}: the profile is as it was")
