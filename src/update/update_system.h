@@ -1,7 +1,7 @@
 // What a check needs of the system, as one interface, so that the check's
 // order (update_check.h) is the same code everywhere and its unit tests
 // watch it on a recording stand-in. The Windows build implements it
-// (windows_update_system_win.cpp): WinHTTP, CNG, WinVerifyTrust, the
+// (update_system_win.cpp): WinHTTP, CNG, WinVerifyTrust, the
 // per-user profile folder.
 #pragma once
 

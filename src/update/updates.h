@@ -1,7 +1,7 @@
-// The updater as start-up sees it: made once the event loop runs, checking
-// on a thread of its own (so that it never delays start-up), and finished
-// once the main window has closed, when it starts the setup program that
-// waits, if any.
+// The updater as start-up sees it: made just before the event loop runs,
+// checking on a thread of its own a while later (so that it never delays
+// start-up), and finished once the main window has closed, when it starts
+// the setup program that waits, if any.
 #pragma once
 
 #include <functional>
