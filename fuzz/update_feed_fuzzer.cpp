@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (manifest && manifest->minimum_version) {
     const auto forward = precedence(manifest->version, *manifest->minimum_version);
     const auto backward = precedence(*manifest->minimum_version, manifest->version);
-    if (forward != 0 - backward) __builtin_trap();
+    if ((forward < 0) != (backward > 0) || (forward == 0) != (backward == 0)) __builtin_trap();
   }
   return 0;
 }
