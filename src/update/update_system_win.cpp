@@ -23,6 +23,7 @@
 #include "system/sha256.h"
 #include "system/verbatim_path.h"
 #include "system/wide_text.h"
+#include "update/held_setup_win.h"
 #include "update/setup_launch_win.h"
 #include "update/setup_publisher_win.h"
 #include "update/signed_feed.h"
@@ -40,63 +41,6 @@ system::DownloadOptions download_options(const UpdateSettings& settings, std::ui
   return {user_agent, max_bytes, std::chrono::milliseconds(settings.wait_limit),
           std::chrono::milliseconds(settings.download_time_limit)};
 }
-
-Result<system::Sha256Digest> digest_of_held(HANDLE file) {
-  auto hasher = system::Sha256::start();
-  if (!hasher) return std::move(hasher).error();
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return make_error("cannot read it: " + last_error());
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
-      return make_error("cannot read it: " + last_error());
-    }
-    if (read == 0) return hasher->finish();
-    hasher->add({buffer.data(), read});
-  }
-}
-
-class WindowsDownloadedSetup final : public DownloadedSetup {
- public:
-  // The folder first, so that it outlives the file's handle.
-  WindowsDownloadedSetup(system::PrivateFolder folder, system::HeldFile file, std::uint64_t size,
-                         system::Sha256Digest digest, std::wstring waiting_folder)
-      : folder_(std::move(folder)),
-        file_(std::move(file)),
-        size_(size),
-        digest_(digest),
-        waiting_folder_(std::move(waiting_folder)) {}
-
-  std::uint64_t size() const override { return size_; }
-  const system::Sha256Digest& sha256() const override { return digest_; }
-
-  Result<void> check_publisher() override {
-    auto ours = running_program_publisher();
-    if (!ours) return std::move(ours).error();
-    return check_setup_publisher(file_.handle(), file_.path(), *ours, WTD_REVOKE_WHOLECHAIN);
-  }
-
-  // A copy, made while the download is still held: the copy is checked once
-  // more before it runs (start_waiting_setup).
-  Result<void> keep_waiting(const std::string& name) override {
-    // Made here, once the setup has passed: a refused update leaves the
-    // profile as it was.
-    if (auto made = system::make_folders(system::to_utf8(waiting_folder_)); !made) {
-      return make_error("cannot make its folder: " + made.error().message);
-    }
-    const std::wstring target = waiting_folder_ + L"\\" + system::to_wide(name);
-    if (!CopyFileW(file_.path().c_str(), target.c_str(), FALSE)) return make_error(last_error());
-    return {};
-  }
-
- private:
-  system::PrivateFolder folder_;
-  system::HeldFile file_;
-  std::uint64_t size_;
-  system::Sha256Digest digest_;
-  std::wstring waiting_folder_;
-};
 
 class WindowsUpdateSystem final : public UpdateSystem {
  public:
@@ -138,8 +82,8 @@ class WindowsUpdateSystem final : public UpdateSystem {
     if (auto finished = file->finish_writing(); !finished) return std::move(finished).error();
     auto digest = hasher->finish();
     if (!digest) return std::move(digest).error();
-    return std::unique_ptr<DownloadedSetup>(std::make_unique<WindowsDownloadedSetup>(
-        std::move(*folder), std::move(*file), received, *digest, waiting_folder_));
+    return std::unique_ptr<DownloadedSetup>(
+        std::make_unique<HeldSetup>(std::move(*folder), std::move(*file), received, *digest, waiting_folder_));
   }
 
   std::int64_t now() override {
@@ -189,7 +133,7 @@ class WindowsUpdateSystem final : public UpdateSystem {
   Result<void> start_waiting_setup(const std::string& name, const system::Sha256Digest& digest) override {
     auto file = system::HeldFile::open(waiting_folder_ + L"\\" + system::to_wide(name));
     if (!file) return std::move(file).error();
-    auto found = digest_of_held(file->handle());
+    auto found = held_file_digest(file->handle());
     if (!found) return std::move(found).error();
     if (*found != digest) return make_error("it has changed since it was checked");
     auto ours = running_program_publisher();
