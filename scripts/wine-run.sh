@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine for the tests:
-#   wine-run.sh --prefix DIR PROGRAM [ARGS...]   run it (under a timeout)
+#   wine-run.sh --prefix DIR PROGRAM [ARGS...]   run it (under a timeout); a
+#                                                crash never ends with 0
 #   wine-run.sh --prefix DIR --display           print the session's X display
 #   wine-run.sh --prefix DIR --stop              end the session
 # The prefix is made on first use, with Wine's chatter, its menu builder, its
@@ -119,4 +120,12 @@ errors=$(mktemp "${TMPDIR:-/tmp}/wine-run-errors.XXXXXX")
 trap 'cat "$errors" >&2; rm -f "$errors"' EXIT
 status=0
 timeout --kill-after=5 "${CORVANEL_WINE_TIMEOUT:-120}" "$wine" "$@" 2>"$errors" || status=$?
+# A program that crashes is ended by Wine's debugger (the crash dialog being
+# off), and its status is then the exception's code or, as often, 0: which
+# one depends on whether the debugger or the program gets to end it first.
+# Wine's own line about the crash decides instead, so a crash never passes.
+if [ "$status" -eq 0 ] && grep -q '^wine: Unhandled .*starting debugger' "$errors"; then
+  echo "wine-run.sh: $1 crashed (Wine reported status 0)" >>"$errors"
+  status=70
+fi
 exit "$status"

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/json.h"
+#include "system/thread_exit.h"
 
 namespace corvanel::bridge {
 
@@ -12,7 +13,7 @@ bool is_json_text(std::string_view text) {
   // The parser's buffers stay as large as the largest text it has read, so
   // a large text gets a parser of its own that goes with it.
   constexpr std::size_t reused_parser_limit = 1024 * 1024;
-  thread_local simdjson::dom::parser reused(simdjson::SIMDJSON_MAXSIZE_BYTES);
+  simdjson::dom::parser& reused = system::thread_own<simdjson::dom::parser>(simdjson::SIMDJSON_MAXSIZE_BYTES);
   std::optional<simdjson::dom::parser> own;
   if (text.size() > reused_parser_limit) own.emplace(simdjson::SIMDJSON_MAXSIZE_BYTES);
   auto& parser = own ? *own : reused;

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "system/thread_exit.h"
+
 namespace corvanel {
 
 template <typename T>
@@ -17,8 +19,7 @@ class ThreadLease {
       own_.emplace();
       return;
     }
-    thread_local T shared;
-    thread_ = &shared;
+    thread_ = &system::thread_own<T>();
     lent() = true;
   }
   ~ThreadLease() {

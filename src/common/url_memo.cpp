@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "system/thread_exit.h"
+
 namespace corvanel {
 namespace {
 
@@ -20,7 +22,7 @@ constexpr std::size_t remembered_count = 4;
 }  // namespace
 
 Result<std::shared_ptr<const Url>> parse_url_remembered(std::string_view text) {
-  thread_local std::array<Remembered, remembered_count> remembered;
+  auto& remembered = system::thread_own<std::array<Remembered, remembered_count>>();
   thread_local std::size_t next = 0;
   for (const Remembered& entry : remembered) {
     if (entry.url && entry.text == text) return entry.url;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <future>
 #include <random>
+#include <thread>
 
 #include "backend.h"
 
@@ -60,6 +61,33 @@ Result<std::filesystem::path> make_scratch_folder(std::string_view prefix) {
     if (std::filesystem::create_directory(folder, error)) return folder;
   }
   return make_error("no scratch folder in " + temporary.string() + ": " + error.message());
+}
+
+namespace {
+
+// std::filesystem::remove_all is not used: on Windows its removal of an entry
+// that vanished after the folder was listed (the engine removes its lock
+// files as it ends) reports neither success nor an error, and remove_all
+// asks again forever. What cannot go now is left.
+void remove_folder_contents(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    if (entry->is_directory(error) && !entry->is_symlink(error)) remove_folder_contents(entry->path());
+    std::filesystem::remove(entry->path(), error);
+    error.clear();
+  }
+}
+
+}  // namespace
+
+void remove_scratch_folder(const std::filesystem::path& folder) {
+  // A few rounds, for what the engine writes while it shuts down.
+  for (int round = 0; round < 20; ++round) {
+    remove_folder_contents(folder);
+    std::error_code error;
+    if (std::filesystem::remove(folder, error) || !std::filesystem::exists(folder, error)) return;
+    std::this_thread::sleep_for(100ms);
+  }
 }
 
 Result<std::string> page_command(View& view, const std::string& method, const std::string& params) {
@@ -293,8 +321,7 @@ void EngineEnvironment::TearDown() {
   }
   if (e.loop.joinable()) e.loop.join();
   e.platform.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(e.profile, ignored);
+  remove_scratch_folder(e.profile);
 }
 
 window::Platform& EngineEnvironment::platform() { return *engine().platform; }

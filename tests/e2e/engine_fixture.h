@@ -62,6 +62,10 @@ std::string page(std::string_view body, std::string_view script = {});
 
 // A new, empty folder of the system's temporary folder, named prefix-<random>.
 Result<std::filesystem::path> make_scratch_folder(std::string_view prefix);
+// Removes a scratch folder and what it holds, as far as it can, without
+// waiting on anyone: the engine may still be writing its profile there, or
+// removing its own files, as the test ends.
+void remove_scratch_folder(const std::filesystem::path& folder);
 
 class View;
 // Sends a protocol command to the view's page (screenshots, trusted input,

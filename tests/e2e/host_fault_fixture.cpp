@@ -33,8 +33,7 @@ void HostFaultTest::SetUp() {
 
 void HostFaultTest::TearDown() {
   data_home_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch_, ignored);
+  remove_scratch_folder(scratch_);
 }
 
 void HostFaultTest::build(const std::vector<std::pair<std::string, std::string>>& windows, CommandHandler commands) {
