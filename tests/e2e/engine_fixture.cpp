@@ -389,6 +389,12 @@ View& EngineTest::open(const std::string& url,
     WindowConfig config;
     config.label = view.label();
     config.title = "Corvanel";
+#ifdef _WIN32
+    // A Win32 web view takes its colour scheme from its window, whose theme
+    // is the configuration's or else the system's (window/win32); the host
+    // names the same theme for both (host.cpp), and so does this window.
+    config.theme = options.theme;
+#endif
     auto window = platform().create_window(config, {});
     if (!window) {
       ADD_FAILURE() << window.error().message;

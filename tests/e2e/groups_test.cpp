@@ -69,8 +69,18 @@ TEST_F(GroupsTest, AppAndPathCommandsAnswerTheLocalPage) {
   EXPECT_EQ(invoke(view, "plugin:path|join", R"({ paths: ['a', 'b/../c'] })"), R"("a\\c")");
   EXPECT_EQ(invoke(view, "plugin:path|normalize", R"({ path: 'a//b/./c/' })"), R"("a\\b\\c\\")");
   EXPECT_EQ(invoke(view, "plugin:path|resolve", R"({ paths: ['x', '..\\y'] })"), R"("C:\\work\\y")");
+#ifdef _WIN32
+  // Windows' application data is the shell's known folder, which no variable
+  // of the environment moves (system/known_folders_win.cpp).
+  const auto app_data =
+      json::parse(invoke(view, "plugin:path|resolve_directory", R"({ directory: 'appData', path: 'db' })"));
+  ASSERT_TRUE(app_data && app_data->is_string());
+  EXPECT_EQ(app_data->as_string().substr(1, 2), ":\\") << app_data->as_string();
+  EXPECT_TRUE(app_data->as_string().ends_with("\\AppData\\Roaming\\com.corvanel.app\\db")) << app_data->as_string();
+#else
   EXPECT_EQ(invoke(view, "plugin:path|resolve_directory", R"({ directory: 'appData', path: 'db' })"),
             R"("\\home\\tester\\.local\\share\\com.corvanel.app\\db")");
+#endif
   // The page's path data agrees with the commands.
   EXPECT_EQ(json::write(*view.eval("[__BRIDGE_INTERNALS__.plugins.path.sep, __BRIDGE_INTERNALS__.plugins.path.delimiter]")),
             R"(["\\",";"])");

@@ -16,6 +16,18 @@ namespace {
 
 const std::string offline_page = std::string(local_origin) + "/offline.html";
 
+// The detail names the failure as the engine told it: by its network error
+// on the engine layer; on Windows by the WebErrorStatus of NavigationCompleted
+// ("the error status values for web navigations", the SDK), which is all the
+// runtime tells of it.
+#ifdef _WIN32
+constexpr const char* name_not_resolved = "HOST_NAME_NOT_RESOLVED";
+constexpr const char* connection_refused = "CANNOT_CONNECT";
+#else
+constexpr const char* name_not_resolved = "net::ERR_NAME_NOT_RESOLVED";
+constexpr const char* connection_refused = "net::ERR_CONNECTION_REFUSED";
+#endif
+
 // The local content as the host installs it for a window at url.
 std::function<void(View&, window::WebViewOptions&)> local_content(const std::string& url, Theme theme = Theme::light) {
   return [url, theme](View&, window::WebViewOptions& options) {
@@ -27,8 +39,9 @@ std::function<void(View&, window::WebViewOptions&)> local_content(const std::str
 
 // Waits until a document whose URL begins with prefix has loaded, counting
 // only the loads from the index given on.
-bool wait_for_document(View& view, std::string_view prefix, std::size_t from = 0) {
-  const auto until = std::chrono::steady_clock::now() + default_timeout;
+bool wait_for_document(View& view, std::string_view prefix, std::size_t from = 0,
+                       std::chrono::milliseconds timeout = default_timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
     const auto loads = view.loads();
     for (std::size_t i = from; i < loads.size(); ++i) {
@@ -78,9 +91,9 @@ TEST_F(EngineTest, AnUnreachableHostShowsTheOfflinePageInLightAndDark) {
     SCOPED_TRACE(c.file);
     auto& view = open(unreachable, local_content(unreachable, c.theme));
     ASSERT_TRUE(wait_for_document(view, offline_page)) << "the offline page did not appear";
-    EXPECT_EQ(shown(view),
-              "unreachable.invalid cannot be reached right now. | The server's address could not be found. | "
-              "net::ERR_NAME_NOT_RESOLVED | retry on");
+    EXPECT_EQ(shown(view), std::string("unreachable.invalid cannot be reached right now. | The server's address could "
+                                       "not be found. | ") +
+                               name_not_resolved + " | retry on");
     // The failed address travels whole, and nothing of it became markup.
     EXPECT_EQ(text_of(view, "new URLSearchParams(location.search).get('url')"),
               "https://unreachable.invalid/app/index.html?q=%3Cb%3E1%3C/b%3E&r=2#top");
@@ -146,8 +159,8 @@ TEST_F(EngineTest, AHostThatComesBackIsLoadedOnRetryAndWhenTheNetworkReturns) {
   auto& view = open(address, local_content(address));
   ASSERT_TRUE(wait_for_document(view, offline_page));
   EXPECT_EQ(shown(view), "127.0.0.1:" + std::to_string(port) +
-                             " cannot be reached right now. | The server refused the connection. | "
-                             "net::ERR_CONNECTION_REFUSED | retry on");
+                             " cannot be reached right now. | The server refused the connection. | " +
+                             connection_refused + " | retry on");
 
   // Retry, as a user presses it, while the server is still away: the page
   // comes back.
@@ -157,11 +170,16 @@ TEST_F(EngineTest, AHostThatComesBackIsLoadedOnRetryAndWhenTheNetworkReturns) {
 
   LoopbackServer server(port, back_again);
   ASSERT_TRUE(server.listening());
-  // The network goes and comes back: the page tries again by itself.
+  // The network goes and comes back: the page tries again by itself. Only a
+  // load from here on counts: on Windows each failed attempt also reported a
+  // finished load at the address that failed, as NavigationCompleted "runs
+  // when the WebView has completely loaded [...] or loading stopped with
+  // error" (the SDK).
   set_offline(view, true);
   EXPECT_EQ(text_of(view, "document.getElementById('status').textContent"), "Waiting for the network…");
+  const auto loads_offline = view.loads().size();
   set_offline(view, false);
-  ASSERT_TRUE(view.wait_for_load(window::PageLoad::finished, address, 15s)) << "not loaded when back online";
+  ASSERT_TRUE(wait_for_document(view, address, loads_offline, 15s)) << "not loaded when back online";
   EXPECT_EQ(text_of(view, "document.getElementById('back').textContent"), "back again");
 
   // An HTTP error status is a loaded document, not a failure.

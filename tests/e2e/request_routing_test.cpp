@@ -161,14 +161,19 @@ TEST_F(EngineTest, OnlyTheHostsOfSchemesTheWebViewDoesNotServeAreRefused) {
     // A request that the Win32 layer's filters catch but no handler serves
     // is answered by the web view itself, 403 with no body, since one left
     // without a response "goes on as the engine made it, to the network"
-    // (the SDK); the others go on and fail there (nothing listens).
+    // (the SDK); the others go on and fail there (nothing listens). The
+    // engine shows its own error page for an error status without a body,
+    // and its navigation says so, where the network's would name a
+    // connection's failure.
+    constexpr std::string_view error_status = "net::ERR_HTTP_RESPONSE_CODE_FAILURE";
     if (c.refused) {
-      EXPECT_EQ(navigated->find("errorText"), std::string::npos) << c.url << " " << *navigated;
+      EXPECT_NE(navigated->find(error_status), std::string::npos) << c.url << " " << *navigated;
       auto status = unserved.eval("performance.getEntriesByType('navigation')[0].responseStatus");
       ASSERT_TRUE(status.ok()) << status.error().message;
       EXPECT_EQ(json::write(*status), "403") << c.url;
     } else {
       EXPECT_NE(navigated->find("errorText"), std::string::npos) << c.url << " " << *navigated;
+      EXPECT_EQ(navigated->find(error_status), std::string::npos) << c.url << " " << *navigated;
     }
 #else
     EXPECT_EQ(navigated->find("ERR_BLOCKED_BY_CLIENT") != std::string::npos, c.refused) << c.url << " " << *navigated;

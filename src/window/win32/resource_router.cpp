@@ -1,5 +1,6 @@
 #include "window/win32/resource_router.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -58,11 +59,19 @@ bool made_by_a_document(ICoreWebView2WebResourceRequestedEventArgs* args) {
 }  // namespace
 
 ResourceRouter::ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options, Post post,
+                               std::vector<std::string> known_scheme_names,
                                const std::map<std::string, SchemeHandler>* intercepted_origins)
     : environment_(std::move(environment)),
       options_(options),
       post_(std::move(post)),
-      intercepted_origins_(intercepted_origins) {}
+      known_scheme_names_(scheme_names(options)),
+      intercepted_origins_(intercepted_origins) {
+  for (auto& name : known_scheme_names) {
+    if (std::find(known_scheme_names_.begin(), known_scheme_names_.end(), name) == known_scheme_names_.end()) {
+      known_scheme_names_.push_back(std::move(name));
+    }
+  }
+}
 
 ResourceRouter::~ResourceRouter() {
   auto held = std::move(held_);
@@ -82,10 +91,10 @@ HRESULT ResourceRouter::add_filters(ICoreWebView2* webview) {
                            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
                      : webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   };
-  for (const auto& name : scheme_names(options_)) {
+  for (const auto& name : known_scheme_names_) {
     // Every form of the scheme's host under .localhost: the one served
-    // reaches the handler, the others (another port or scheme word, a user)
-    // are refused here, since the runtime would take them to the loopback
+    // reaches the handler, the others (another port or scheme word, a user,
+    // a scheme that this web view does not serve) are refused here, since the runtime would take them to the loopback
     // address, where any process could answer as us.
     for (const auto& pattern : scheme_host_patterns(name)) {
       if (HRESULT result = add_filter(pattern); FAILED(result)) return result;
@@ -120,7 +129,7 @@ void ResourceRouter::on_request(ICoreWebView2WebResourceRequestedEventArgs* args
   const SchemeHandler* intercepted = scheme ? nullptr : intercepted_handler(converted->uri);
   if (!scheme && intercepted == nullptr) {
     // A longer host that the filters catch too is not ours and goes on.
-    if (names_scheme_host(converted->uri, names)) respond_now(args, refused_answer());
+    if (names_scheme_host(converted->uri, known_scheme_names_)) respond_now(args, refused_answer());
     return;
   }
 

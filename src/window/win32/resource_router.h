@@ -31,10 +31,13 @@ class ResourceRouter {
   using Post = std::function<void(std::function<void()>)>;
 
   // options outlives the router. post runs a task on the loop thread.
-  // intercepted_origins, when not null, is the tests' hook
+  // known_scheme_names are the schemes of every web view of the program
+  // (WebViewSite): the hosts of those that options does not serve are
+  // refused. intercepted_origins, when not null, is the tests' hook
   // (Win32TestHooks): origins routed to these handlers as well, URL
   // unchanged; it too outlives the router.
   ResourceRouter(ComPtr<ICoreWebView2Environment> environment, const WebViewOptions& options, Post post,
+                 std::vector<std::string> known_scheme_names,
                  const std::map<std::string, SchemeHandler>* intercepted_origins = nullptr);
   // Completes what is still held, with a failure answer: the web view is
   // closing.
@@ -76,6 +79,8 @@ class ResourceRouter {
   ComPtr<ICoreWebView2Environment> environment_;
   const WebViewOptions& options_;
   Post post_;
+  // The web view's own scheme names and every other known one.
+  std::vector<std::string> known_scheme_names_;
   const std::map<std::string, SchemeHandler>* intercepted_origins_;
   DWORD loop_thread_ = GetCurrentThreadId();
   std::uint64_t next_id_ = 1;

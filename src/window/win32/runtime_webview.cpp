@@ -171,8 +171,9 @@ class RuntimeWebView final : public WebView {
       return webview_error(result);
     }
     if (HRESULT result = add_message_handler(); FAILED(result)) return webview_error(result);
-    if (!options_.custom_schemes.empty() || site_.intercepted_origins != nullptr) {
-      router_ = std::make_unique<ResourceRouter>(environment_, options_, site_.post, site_.intercepted_origins);
+    if (!site_.known_scheme_names.empty() || site_.intercepted_origins != nullptr) {
+      router_ = std::make_unique<ResourceRouter>(environment_, options_, site_.post, site_.known_scheme_names,
+                                                 site_.intercepted_origins);
       if (HRESULT result = router_->add_filters(webview_.Get()); FAILED(result)) return webview_error(result);
       if (HRESULT result = add_request_handler(); FAILED(result)) return webview_error(result);
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 #include "window/webview_options.h"
@@ -51,6 +52,10 @@ struct WebViewSite {
   // The environment asked for before the window was made (see
   // WebViewPreparer); null when none was.
   std::shared_ptr<EnvironmentRequest> prepared_environment;
+  // Every scheme name that a web view of the program has served so far, this
+  // one's included: where this web view does not serve one of them, its
+  // hosts are refused all the same rather than left to the network.
+  std::vector<std::string> known_scheme_names;
   // Test hook (Win32TestHooks): origins answered from memory, owned by the
   // platform; null in the product.
   const std::map<std::string, SchemeHandler>* intercepted_origins = nullptr;

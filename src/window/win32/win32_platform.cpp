@@ -287,6 +287,12 @@ Result<void> Win32Platform::create_webview(const std::string& window_label, WebV
   WebViewSite site;
   site.container = window.container;
   site.theme = window.theme;
+  for (const auto& [name, handler] : options.custom_schemes) {
+    if (std::find(known_scheme_names_.begin(), known_scheme_names_.end(), name) == known_scheme_names_.end()) {
+      known_scheme_names_.push_back(name);
+    }
+  }
+  site.known_scheme_names = known_scheme_names_;
   site.post = [this](std::function<void()> task) { post(std::move(task)); };
   site.prepared_environment = std::move(prepared_environment_);
   if (!test_hooks_.intercepted_origins.empty()) site.intercepted_origins = &test_hooks_.intercepted_origins;

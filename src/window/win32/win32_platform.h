@@ -89,6 +89,8 @@ class Win32Platform final : public Platform {
   WebViewFactory webview_factory_;
   WebViewPreparer webview_preparer_;
   Win32TestHooks test_hooks_;
+  // The scheme names of every web view made so far (WebViewSite).
+  std::vector<std::string> known_scheme_names_;
   // What the preparer asked for, for the web view made next.
   std::shared_ptr<EnvironmentRequest> prepared_environment_;
   HWND message_window_ = nullptr;

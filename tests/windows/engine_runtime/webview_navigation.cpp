@@ -44,8 +44,13 @@ WebView::Navigation WebView::started(UINT64 id, std::string url) {
 HRESULT WebView::Navigate(LPCWSTR uri) {
   if (closed_) return closed_error;
   if (uri == nullptr) return E_POINTER;
-  std::string url = system::to_utf8(uri);
-  if (!parse_url(url)) return E_INVALIDARG;
+  auto parsed = parse_url(system::to_utf8(uri));
+  if (!parsed) return E_INVALIDARG;
+  // The navigation that starts is to the address as the engine parses it
+  // (by the URL Standard, as parse_url does), and NavigationStarting gives
+  // "the uri of the requested navigation" (the SDK), as the page's own
+  // navigations give the engine's form at their request.
+  std::string url = parsed->href();
   start_navigation(url, true, [this, url] {
     const UINT64 id = navigation_ ? navigation_->id : 0;
     send_to_page("Page.navigate", json::object_of("url", url), [this, alive = alive_, id](const Reply& reply) {
