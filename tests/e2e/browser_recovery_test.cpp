@@ -249,7 +249,9 @@ class BrowserRecoveryTest : public ::testing::Test {
     auto first = board_.wait_for(
         0, [](const Report& report) { return report.what == "greeted"; }, 60s);
     first_window_ = native_window();
-    if (first_window_) EXPECT_NE(*first_window_, 0u) << "the main window has no system window";
+    if (first_window_) {
+      EXPECT_NE(*first_window_, 0u) << "the main window has no system window";
+    }
     return first;
   }
 
