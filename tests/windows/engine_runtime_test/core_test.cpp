@@ -621,8 +621,8 @@ TEST_F(CoreTest, AnEnvironmentMadeOnAnotherThreadRaisesEverythingOnThatThread) {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     const std::wstring user_data = std::wstring(folder) + L"corvanel-core-test-other-thread";
-    HWND parent = CreateWindowExW(0, L"STATIC", L"other thread", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExW(0, L"STATIC", L"other thread", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
+                                  nullptr, nullptr);
     if (FAILED(runtime().create(nullptr, user_data.c_str(), nullptr, environment_done.Get())) ||
         !pump_until([&] { return made; }, 60000)) {
       faults.push_back("the environment's creation never completed on its thread");
