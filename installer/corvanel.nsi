@@ -10,8 +10,12 @@
 ;   WEBVIEW_INSTALL_SILENT       1 to run the runtime's installer without its window
 ;   WEBVIEW_INSTALLER            for modes 2 and 3: the file to ship
 ;   OUTPUT                       where the setup program goes
+;   SIGN_COMMAND                 optional: signs the setup and its uninstaller
+;                                once made (cmake/sign.sh)
 ;
-; Command line: /S silent, /D=FOLDER (last, unquoted) the folder. The
+; Command line: /S silent, /D=FOLDER (last, unquoted) the folder,
+; /WAITFOR=HANDLE (an update started by the running program, which hands
+; over a handle to itself) waits for that program to end first. The
 ; uninstaller: /S silent, /REMOVEUSERDATA to remove the web view's profile
 ; folder as well. Exit statuses: 0 done, 1 cancelled, 2 failed (the reason
 ; was shown, and written to standard error when there is one).
@@ -35,6 +39,11 @@ ManifestDPIAware true
 
 Name "${PRODUCT}"
 OutFile "${OUTPUT}"
+!ifdef SIGN_COMMAND
+  ; The uninstaller is signed as it is made, before it goes inside setup.
+  !uninstfinalize '"${SIGN_COMMAND}" "%1"' = 0
+  !finalize '"${SIGN_COMMAND}" "%1"' = 0
+!endif
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 ; An upgrade goes where the earlier version is.
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
@@ -164,6 +173,20 @@ Section "un.Program" UN_PROGRAM
   ; Only when empty: whatever the user put there stays.
   RMDir "$INSTDIR"
 SectionEnd
+
+; An update: the program that started setup has to end before its file can
+; be replaced, and it does so just after. A minute is far more than it
+; takes; a setup that still finds the file in use fails, leaving the
+; installed version as it was.
+Function .onInit
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/WAITFOR=" $1
+  ${IfNot} ${Errors}
+    System::Call 'kernel32::WaitForSingleObject(p $1, i 60000) i .r2'
+    System::Call 'kernel32::CloseHandle(p $1)'
+  ${EndIf}
+FunctionEnd
 
 Function un.onInit
   ${GetParameters} $0

@@ -71,11 +71,13 @@ CORVANEL_WINE_TIMEOUT=$((settle_seconds + 60)) \
 pid=$!
 sleep "$settle_seconds"
 if [ "$start_on_welcome" = yes ]; then
-  # As a user would: focus the window, move to the name field (after the
-  # three logo links), type a name, move to the button and press it.
-  window=$(DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --name "App" | head -n 1 || true)
+  # As a user would: click the page's heading, move to the name field (after
+  # the three logo links), type a name, move to the button and press it.
+  window=$(DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --name "^(App|Corvanel)$" | head -n 1 || true)
   if [ -n "$window" ]; then
     DISPLAY=$display xdotool windowactivate --sync "$window" || DISPLAY=$display xdotool windowfocus "$window" || true
+    DISPLAY=$display xdotool mousemove --window "$window" 400 110 click 1
+    sleep 1
     DISPLAY=$display xdotool key --delay 150 Tab Tab Tab Tab
     DISPLAY=$display xdotool type --delay 80 "new user"
     DISPLAY=$display xdotool key --delay 150 Tab Return

@@ -31,6 +31,7 @@ Host::Host(HostBuilder builder, BuiltinContext context, window::Platform& platfo
       events_([this](const std::string& webview_label, const std::string& script) {
         return platform_.evaluate_script(webview_label, script);
       }),
+      unresponsive_(platform, context_.config.app_name.value_or(context_.package.name)),
       bridge_(bridge_site()) {
   // A platform that polls for size and position does so only while someone
   // listens for them.
@@ -72,6 +73,7 @@ BridgeSite Host::bridge_site() {
       .queue = channel_data_,
       .documents = documents_,
       .events = events_,
+      .unresponsive = &unresponsive_,
   };
 }
 
@@ -184,6 +186,7 @@ void Host::remake_webview(const std::string& webview_label, const std::string& s
   // Gone with its browser: nothing may reach it until it is made again.
   webview_windows_.erase(webview_label);
   resources_.drop_webview(webview_label);
+  unresponsive_.forget(webview_label);
   if (!windows_.contains(window_label)) return;
   const auto config = std::find_if(context_.config.windows.begin(), context_.config.windows.end(),
                                    [&](const WindowConfig& entry) { return entry.label == window_label; });
@@ -277,12 +280,14 @@ void Host::on_window_event(const window::WindowEvent& event) {
       webview_windows_.erase(event.webview_label);
       resources_.drop_webview(event.webview_label);
       bridge_.forget_document(event.webview_label);
+      unresponsive_.forget(event.webview_label);
       break;
     case window::WindowEvent::Kind::destroyed:
       std::erase_if(webview_windows_, [&](const auto& entry) {
         if (entry.second != event.window_label) return false;
         resources_.drop_webview(entry.first);
         bridge_.forget_document(entry.first);
+        unresponsive_.forget(entry.first);
         return true;
       });
       if (windows_.erase(event.window_label) > 0 && windows_.empty()) platform_.exit(0);

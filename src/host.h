@@ -22,6 +22,7 @@
 #include "host_bridge.h"
 #include "host_builder.h"
 #include "restart_budget.h"
+#include "unresponsive_pages.h"
 #include "window/platform.h"
 
 namespace corvanel {
@@ -113,6 +114,7 @@ class Host {
   CommandHandler command_handler_;
   bridge::EventRouter events_;
   commands::ResourceTable resources_;
+  UnresponsivePages unresponsive_;
   // Refers to the members above (declared, so built, before it) from its
   // constructor on.
   HostBridge bridge_;

@@ -80,6 +80,7 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
                                window::PageLoad load, const std::string& url) {
     if (load == window::PageLoad::started) {
       document_gone(label);
+      if (site_.unresponsive) site_.unresponsive->forget(label);
       *shown = url;
     }
     *leaving = false;
@@ -90,14 +91,23 @@ void HostBridge::install(window::WebViewOptions& options, const PageScriptInputs
   options.renderer_gone_hook = [this, label, shown, then = std::move(options.renderer_gone_hook)] {
     bridge::on_page_load_started(site_.events, label);
     forget_document(label);
+    if (site_.unresponsive) site_.unresponsive->forget(label);
     if (then) then();
     if (site_.load_page) site_.load_page(label, *shown);
   };
   options.browser_gone_hook = [this, label, shown, then = std::move(options.browser_gone_hook)] {
     bridge::on_page_load_started(site_.events, label);
     forget_document(label);
+    if (site_.unresponsive) site_.unresponsive->forget(label);
     if (then) then();
     if (site_.remake_webview) site_.remake_webview(label, *shown);
+  };
+  // Whether to wait for a page that does not answer is the user's choice:
+  // a reload would lose what they had not saved.
+  options.renderer_unresponsive_hook = [this, label, window_label = page.window_label, shown,
+                                        then = std::move(options.renderer_unresponsive_hook)](bool unresponsive) {
+    if (site_.unresponsive) site_.unresponsive->report(window_label, label, *shown, unresponsive);
+    if (then) then(unresponsive);
   };
 }
 

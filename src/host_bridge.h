@@ -18,6 +18,7 @@
 #include "bridge/document_tracker.h"
 #include "bridge/events/event_router.h"
 #include "bridge/ipc_scheme.h"
+#include "unresponsive_pages.h"
 #include "window/webview_options.h"
 
 namespace corvanel {
@@ -51,6 +52,9 @@ struct BridgeSite {
   bridge::ChannelDataQueue& queue;
   bridge::DocumentTracker& documents;
   bridge::EventRouter& events;
+  // Asks the user about pages that stop answering; none: such a page is
+  // waited for, as the engine does.
+  UnresponsivePages* unresponsive = nullptr;
 };
 
 // What the scripts of one web view are made from, besides the labels.
@@ -76,7 +80,8 @@ class HostBridge {
   // through a reply of its own. When the renderer of the top document goes,
   // its document is forgotten as one that navigated away, and the page it
   // showed is loaded again; when the browser process goes, the same, and the
-  // web view is made again.
+  // web view is made again. A renderer that stops answering is told to the
+  // site's UnresponsivePages.
   void install(window::WebViewOptions& options, const PageScriptInputs& page) const;
 
   // The web view's document went (replaced, or the web view closed): answers

@@ -5,9 +5,12 @@
 #include "commands/opener/opener_plugin.h"
 #include "instance_handover.h"
 #include "startup.h"
+#include "system/environment.h"
 #include "system/shell.h"
 #include "system/task_pool.h"
+#include "update/update_settings.h"
 #include "window/platform_factory.h"
+#include "window/user_data_folder.h"
 
 namespace corvanel {
 
@@ -28,6 +31,11 @@ int run() {
   steps.build_context = [] { return build_builtin_context(); };
   steps.claim_instance = [](std::string_view identifier) { return claim_program_instance(identifier); };
   steps.make_platform = [] { return window::make_default_platform(); };
+  steps.start_updates = [](std::string_view identifier) -> std::unique_ptr<update::Updates> {
+    auto profile = window::default_user_data_folder(identifier, system::process_environment());
+    if (!profile) return nullptr;
+    return update::start_executable_updates(*profile);
+  };
   return run_startup(steps);
 }
 

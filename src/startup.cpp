@@ -70,7 +70,10 @@ int run_startup(const StartupSteps& steps) {
   // Declared after the host, so that serving stops before the host goes.
   auto serving = std::move(instance);
   if (serving) serve_handovers(*serving, host);
+  std::unique_ptr<update::Updates> updates;
+  if (steps.start_updates) updates = steps.start_updates(host.context().config.app_id);
   auto status = host.run();
+  if (updates) updates->finish();
   if (!status) {
     report_fatal_error("main", "error while running the application: " + status.error().message);
     return exit_status_failure;

@@ -8,6 +8,7 @@
 #include "builtin_context.h"
 #include "host_builder.h"
 #include "system/single_instance.h"
+#include "update/updates.h"
 #include "window/platform.h"
 
 namespace corvanel {
@@ -23,6 +24,12 @@ struct StartupSteps {
   // to the running program and ends there. Empty: no claim.
   std::function<Result<system::InstanceClaim>(std::string_view identifier)> claim_instance;
   std::function<Result<std::unique_ptr<window::Platform>>()> make_platform;
+  // Starts the updater for the identifier's profile, just before the event
+  // loop: it looks at the feed on a thread of its own, a while later, so
+  // that it never holds up the main window. Finished once the loop has
+  // ended (the main window closed), when a verified update starts to
+  // install. Empty, or null from it: no updater.
+  std::function<std::unique_ptr<update::Updates>(std::string_view identifier)> start_updates;
 };
 
 inline constexpr const char* context_thread_name = "generated context creation";

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/result.h"
-#include "installer_file.h"
+#include "system/held_file_win.h"
 
 namespace corvanel::installer {
 
@@ -16,7 +16,9 @@ struct InstallerFailure {
 
 // Checks the held file's signature and what it says it is, then runs it
 // while it is still held; an installer that ends with a status other than 0
-// is a failure.
-Result<void, InstallerFailure> run_verified_installer(const InstallerFile& file, bool silent);
+// is a failure. One shipped with setup came inside setup rather than over
+// the network.
+Result<void, InstallerFailure> run_verified_installer(const system::HeldFile& file, bool shipped_with_setup,
+                                                      bool silent);
 
 }  // namespace corvanel::installer

@@ -7,7 +7,7 @@
 //   corvanel-webview-setup --run FILE [--silent]       one shipped with setup
 //
 // A download goes into a new folder of the step's own below the user's
-// temporary folder (private_folder.h). Either way the installer runs only
+// temporary folder (system/private_folder_win.h). Either way the installer runs only
 // after its signature and its version record have passed, held open against
 // changes from the checks until it has ended, and the runtime is looked for
 // again once it has ended. Exit statuses:
@@ -19,14 +19,20 @@
 #include <string>
 
 #include "bootstrapper.h"
-#include "https_download.h"
-#include "installer_file.h"
-#include "private_folder.h"
 #include "runtime_presence.h"
+#include "system/held_file_win.h"
+#include "system/https_download_win.h"
+#include "system/private_folder_win.h"
 
 namespace {
 
 using namespace corvanel::installer;
+using corvanel::system::HeldFile;
+
+// Well above the runtime's full offline installer, the largest file the step
+// fetches, and far below what would fill a disk: a server that sends more is
+// not sending an installer.
+constexpr corvanel::system::DownloadOptions installer_download{L"corvanel-setup", 256ull * 1024 * 1024, {}, {}};
 
 enum Status { installed = 0, usage = 2, not_downloaded = 3, not_trusted = 4, failed = 5, still_missing = 6 };
 
@@ -60,8 +66,8 @@ int not_run_because(const std::string& reason) {
   return say(not_trusted, "The WebView2 Runtime installer was not run: " + reason + ".");
 }
 
-int run(const InstallerFile& installer, bool silent) {
-  auto ran = run_verified_installer(installer, silent);
+int run(const HeldFile& installer, bool shipped_with_setup, bool silent) {
+  auto ran = run_verified_installer(installer, shipped_with_setup, silent);
   if (!ran && ran.error().rejected) return not_run_because(ran.error().message);
   if (!ran) return say(failed, "The WebView2 Runtime installer failed: " + ran.error().message + ".");
   if (!webview_runtime_installed()) {
@@ -80,22 +86,22 @@ int not_downloaded_because(const std::string& reason) {
 // byte written until the installer has ended; the folder goes afterwards,
 // declared first so that it outlives the file's handle.
 int download_and_run(const Request& request) {
-  auto folder = PrivateFolder::make(L"MicrosoftEdgeWebview2Setup.exe");
+  auto folder = corvanel::system::PrivateFolder::make(L"corvanel-webview-", L"MicrosoftEdgeWebview2Setup.exe");
   if (!folder) return not_downloaded_because(folder.error().message);
-  auto installer = InstallerFile::create(folder->file_path());
+  auto installer = HeldFile::create(folder->file_path());
   if (!installer) return not_downloaded_because(installer.error().message);
-  auto downloaded = download_https(request.source, installer->handle());
+  auto downloaded = corvanel::system::download_https(request.source, installer_download, installer->handle());
   if (!downloaded) return not_downloaded_because(downloaded.error().message);
   auto finished = installer->finish_writing();
   if (!finished) return not_run_because(finished.error().message);
-  return run(*installer, request.silent);
+  return run(*installer, false, request.silent);
 }
 
 int install(const Request& request) {
   if (request.download) return download_and_run(request);
-  auto installer = InstallerFile::open(request.source);
+  auto installer = HeldFile::open(request.source);
   if (!installer) return not_run_because(installer.error().message);
-  return run(*installer, request.silent);
+  return run(*installer, true, request.silent);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "handle.h"
+#include "system/handle_win.h"
 
 namespace corvanel::installer {
 namespace {
@@ -48,7 +48,7 @@ std::wstring first_table(const std::vector<std::uint8_t>& record) {
 Result<VersionRecord> read_version_record(HANDLE file) {
   // Mapped as the program it is, the file is laid out as a loaded module,
   // which the resource calls take: an HMODULE is the base of that layout.
-  const Handle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr));
+  const system::Handle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr));
   if (!mapping) return make_error("it is not a program");
   const std::unique_ptr<void, ViewUnmapper> view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
   if (!view) return make_error("it is not a program");

@@ -101,4 +101,54 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
   return version;
 }
 
+namespace {
+
+bool all_digits(std::string_view identifier) {
+  for (const char c : identifier) {
+    if (!is_digit(c)) return false;
+  }
+  return true;
+}
+
+std::string_view next_identifier(std::string_view list, std::size_t& at) {
+  const std::size_t dot = list.find('.', at);
+  const std::string_view identifier = list.substr(at, dot == std::string_view::npos ? dot : dot - at);
+  at = dot == std::string_view::npos ? list.size() + 1 : dot + 1;
+  return identifier;
+}
+
+std::strong_ordering identifier_order(std::string_view one, std::string_view other) {
+  const bool one_numeric = all_digits(one);
+  const bool other_numeric = all_digits(other);
+  if (one_numeric && other_numeric) {
+    // No leading zeros: the longer number is the larger one, and numbers of
+    // one length compare as their digits do, at any length.
+    if (one.size() != other.size()) return one.size() <=> other.size();
+    return one.compare(other) <=> 0;
+  }
+  if (one_numeric != other_numeric) return one_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
+  return one.compare(other) <=> 0;
+}
+
+std::strong_ordering pre_release_order(std::string_view one, std::string_view other) {
+  // A release comes after its pre-releases.
+  if (one.empty() || other.empty()) return one.empty() <=> other.empty();
+  std::size_t at_one = 0;
+  std::size_t at_other = 0;
+  while (at_one <= one.size() && at_other <= other.size()) {
+    const auto order = identifier_order(next_identifier(one, at_one), next_identifier(other, at_other));
+    if (order != 0) return order;
+  }
+  return (at_one <= one.size()) <=> (at_other <= other.size());
+}
+
+}  // namespace
+
+std::strong_ordering precedence(const SemanticVersion& one, const SemanticVersion& other) {
+  if (const auto order = one.major <=> other.major; order != 0) return order;
+  if (const auto order = one.minor <=> other.minor; order != 0) return order;
+  if (const auto order = one.patch <=> other.patch; order != 0) return order;
+  return pre_release_order(one.pre_release, other.pre_release);
+}
+
 }  // namespace corvanel

@@ -30,4 +30,10 @@ struct SemanticVersion {
 // pre-release identifiers carry no leading zero.
 Result<SemanticVersion> parse_semantic_version(std::string_view text);
 
+// Which of two versions comes first by the precedence rules: the numbers,
+// then a pre-release before its release, pre-release identifiers one by one
+// (numbers by value, below words, words by their bytes, fewer first). Build
+// metadata does not count, so two versions may be equivalent and not equal.
+std::strong_ordering precedence(const SemanticVersion& one, const SemanticVersion& other);
+
 }  // namespace corvanel

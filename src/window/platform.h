@@ -107,6 +107,17 @@ struct WindowEventHandlers {
   std::function<bool(const std::string& window_label)> on_close_requested;
 };
 
+// The question put to the user when a window's page stops answering, in the
+// words the host chose; the backend only shows it.
+struct WaitOrReloadQuestion {
+  std::string title;
+  std::string message;
+  std::string wait;    // the button that keeps waiting
+  std::string reload;  // the button that reloads the page
+};
+enum class WaitOrReload { wait, reload };
+using WaitOrReloadReply = std::function<void(WaitOrReload)>;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -178,6 +189,22 @@ class Platform {
   // Shows a window, restored when it is minimized, in front of the others
   // with the keyboard focus (a later start of the program asks for this).
   virtual void show_and_focus(const std::string& window_label, QueryReply<void> done) = 0;
+
+  // Asks the user, over the window, whether to wait for its page or reload
+  // it, without stopping the loop: the page's own answer and the engine's
+  // reports still arrive while the question is open. The reply comes once,
+  // on the loop thread; a question the user dismisses is answered wait. One
+  // question a window: the host asks again only after the reply or a
+  // withdrawal.
+  virtual void ask_wait_or_reload(const std::string& window_label, const WaitOrReloadQuestion& question,
+                                  WaitOrReloadReply reply) = 0;
+  // Takes the window's open question away; its reply never comes. Nothing
+  // happens when none is open.
+  virtual void withdraw_question(const std::string& window_label) = 0;
+  // Loads the web view's page again although its renderer does not answer,
+  // ending that renderer when the engine cannot load past it; the
+  // renderer-gone hook then reports the document gone, as for a crash.
+  virtual void reload_unresponsive(const std::string& webview_label) = 0;
 };
 
 }  // namespace corvanel::window

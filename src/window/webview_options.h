@@ -71,6 +71,11 @@ using RendererGoneHook = std::function<void()>;
 // window with create_webview.
 using BrowserGoneHook = std::function<void()>;
 
+// The renderer of the web view's top document has not answered for some
+// seconds (a script that does not end, a busy system): true, repeated every
+// few seconds while it stays so; false once it answers again. Loop thread.
+using RendererUnresponsiveHook = std::function<void(bool unresponsive)>;
+
 struct WebViewOptions {
   std::string label;
   std::string url;  // first navigation, already in the form the engine loads
@@ -107,6 +112,7 @@ struct WebViewOptions {
   LoadFailureHook load_failure_hook;  // may be empty
   RendererGoneHook renderer_gone_hook;  // may be empty
   BrowserGoneHook browser_gone_hook;    // may be empty
+  RendererUnresponsiveHook renderer_unresponsive_hook;  // may be empty
   std::string user_data_folder;  // UTF-8; resolved and created by the host
 };
 

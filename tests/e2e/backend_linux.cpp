@@ -28,6 +28,9 @@ const bool platform_lives_on_its_loop_thread = false;
 Result<std::unique_ptr<window::Platform>> make_platform(std::string_view origin, window::SchemeHandler handler) {
   window::engine::EngineOptions options;
   options.headless = true;
+  // Shorter than the program's, for the tests of a page that stops
+  // answering; long enough that a page slowed by the sanitizers is not.
+  options.unresponsive_after = std::chrono::seconds(3);
   if (const char* log = std::getenv("CORVANEL_ENGINE_LOG")) options.engine_log = log;
   if (handler) options.intercepted_origins[std::string(origin)] = std::move(handler);
   return std::unique_ptr<window::Platform>(std::make_unique<EnginePlatform>(std::move(options)));

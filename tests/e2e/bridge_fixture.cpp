@@ -245,6 +245,7 @@ HostBridge& BridgeTest::wiring() {
       .queue = queue_,
       .documents = *documents_,
       .events = router_,
+      .unresponsive = &unresponsive_,
   });
   return *wiring_;
 }
@@ -261,6 +262,7 @@ void BridgeTest::on_window_event(const window::WindowEvent& event) {
   }
   resources_.drop_webview(label);
   router_.forget_webview(label);
+  unresponsive_.forget(label);
   if (wiring_) wiring_->forget_document(label);
 }
 

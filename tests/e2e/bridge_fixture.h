@@ -19,13 +19,14 @@
 #include "bridge/dispatch.h"
 #include "bridge/document_tracker.h"
 #include "bridge/events/event_router.h"
-#include "system/task_pool.h"
+#include "bridge/plugin.h"
 #include "commands/access/access_list.h"
 #include "commands/groups/command_group.h"
 #include "commands/groups/resource_table.h"
 #include "engine_fixture.h"
 #include "host_bridge.h"
-#include "bridge/plugin.h"
+#include "system/task_pool.h"
+#include "unresponsive_pages.h"
 
 namespace corvanel::e2e {
 
@@ -105,6 +106,9 @@ class BridgeTest : public EngineTest {
   std::shared_ptr<commands::GroupServices> services_;
   system::TaskPool pool_{2};
   HeldCalls held_;
+  // Pages that stop answering are asked about as the host asks, in the
+  // engine's own question window.
+  UnresponsivePages unresponsive_{EngineEnvironment::platform(), "corvanel"};
 
  private:
   HostBridge& wiring();

@@ -46,5 +46,36 @@ TEST(SemanticVersion, RefusesEverythingElseWithAReason) {
   }
 }
 
+// The precedence list of the semantic versioning rules, in order, with
+// numbers past 64 bits in a pre-release and build metadata that does not
+// count.
+TEST(SemanticVersion, PrecedenceFollowsTheRules) {
+  const std::string ascending[] = {"1.0.0-alpha",
+                                   "1.0.0-alpha.1",
+                                   "1.0.0-alpha.beta",
+                                   "1.0.0-beta",
+                                   "1.0.0-beta.2",
+                                   "1.0.0-beta.11",
+                                   "1.0.0-rc.1",
+                                   "1.0.0-rc.99999999999999999999",
+                                   "1.0.0-rc.100000000000000000000",
+                                   "1.0.0",
+                                   "1.0.1",
+                                   "1.1.0",
+                                   "2.0.0",
+                                   "10.0.0"};
+  for (std::size_t one = 0; one < std::size(ascending); ++one) {
+    for (std::size_t other = 0; other < std::size(ascending); ++other) {
+      const auto first = parse_semantic_version(ascending[one]);
+      const auto second = parse_semantic_version(ascending[other]);
+      ASSERT_TRUE(first.ok() && second.ok()) << ascending[one] << " " << ascending[other];
+      EXPECT_EQ(precedence(*first, *second), one <=> other) << ascending[one] << " against " << ascending[other];
+    }
+  }
+  const auto plain = parse_semantic_version("1.2.3");
+  const auto built = parse_semantic_version("1.2.3+build.7");
+  EXPECT_EQ(precedence(*plain, *built), std::strong_ordering::equal);
+}
+
 }  // namespace
 }  // namespace corvanel

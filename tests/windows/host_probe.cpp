@@ -46,6 +46,7 @@ class RecordingWebView final : public WebView {
   void parent_moved() override {}
   void focus() override {}
   void set_color_scheme(corvanel::Theme) override {}
+  void reload_unresponsive() override {}
 
  private:
   bool answered_ = false;

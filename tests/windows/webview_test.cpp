@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WebView2.h"
@@ -22,6 +24,7 @@
 #include "host_builder.h"
 #include "recording_runtime.h"
 #include "system/wide_text.h"
+#include "unresponsive_pages.h"
 #include "window/ipc_script.h"
 #include "window/win32/message_wait.h"
 #include "window/win32/runtime_environment.h"
@@ -614,6 +617,92 @@ TEST(WebViewRecovery, TheTopDocumentsRendererGoingLoadsItsPageAgain) {
     }
   };
   run_host(run);
+}
+
+// A renderer that does not answer: the runtime repeats its report every few
+// seconds; the host asks once, in a message box over the window with its
+// own words on the buttons, and the user's answer reloads the page or
+// leaves it as it is. The user is a thread that finds the box and clicks.
+TEST(WebViewRecovery, ARendererThatDoesNotAnswerAsksTheUserOnce) {
+  struct Case {
+    const char* name;
+    int button;
+    bool reloads;
+  };
+  const Case cases[] = {{"wait", IDYES, false}, {"reload", IDNO, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostRun run;
+    run.scenario = [&c](Host& host, Win32Platform& platform) {
+      ASSERT_EQ(recording_runtime_load_document(L"https://app.corvanel.example/app/second.html"), 1);
+      const std::wstring title = system::to_wide(host.context().config.app_name.value_or(host.context().package.name));
+      const HWND window = platform.native_window("main");
+      std::atomic<bool> stop{false};
+      std::atomic<int> boxes{0};
+      std::atomic<bool> owned{false};
+      std::wstring wait_text, reload_text, message;
+      std::thread user([&] {
+        HWND last = nullptr;
+        while (!stop) {
+          const HWND box = FindWindowExW(nullptr, nullptr, L"#32770", title.c_str());
+          if (box != nullptr && box != last && IsWindowVisible(box)) {
+            last = box;
+            wchar_t text[512] = {};
+            GetDlgItemTextW(box, IDYES, text, 512);
+            wait_text = text;
+            GetDlgItemTextW(box, IDNO, text, 512);
+            reload_text = text;
+            GetDlgItemTextW(box, 0xFFFF, text, 512);
+            message = text;
+            owned = GetWindow(box, GW_OWNER) == window;
+            ++boxes;
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, c.button)));
+          }
+          Sleep(20);
+        }
+      });
+      // The loop waits for messages; a timer's keep coming while the user
+      // thread, which sends none, looks for the box.
+      const UINT_PTR ticks = SetTimer(nullptr, 0, 20, nullptr);
+      const auto deadline = GetTickCount64() + 10000;
+      const int before = recording_runtime_call_count();
+      for (int report = 0; report < 3; ++report) {
+        recording_runtime_raise_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+      }
+      const bool answered =
+          wait_dispatching_messages([&] {
+            return (boxes == 1 && FindWindowExW(nullptr, nullptr, L"#32770", title.c_str()) == nullptr) ||
+                   GetTickCount64() > deadline;
+          }) &&
+          boxes == 1;
+      // A report after waiting is not asked about again so soon. (After a
+      // reload one would be a new page's, asked about anew.)
+      if (!c.reloads) {
+        recording_runtime_raise_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+      }
+      const auto settled = GetTickCount64() + 300;
+      (void)wait_dispatching_messages([&] { return GetTickCount64() > settled; });
+      KillTimer(nullptr, ticks);
+      stop = true;
+      user.join();
+      ASSERT_TRUE(answered) << "no box was answered";
+      EXPECT_EQ(boxes, 1);
+      EXPECT_TRUE(owned);
+      EXPECT_EQ(wait_text, L"Wait");
+      EXPECT_EQ(reload_text, L"Reload");
+      EXPECT_EQ(
+          system::to_utf8(message),
+          unresponsive_page_question("https://app.corvanel.example/app/second.html", system::to_utf8(title)).message);
+      std::vector<std::string> reloads;
+      for (int i = before; i < recording_runtime_call_count(); ++i) {
+        std::string call = recording_runtime_call(i);
+        if (call == "WebView::Reload" || call.starts_with("WebView::Navigate ")) reloads.push_back(call);
+      }
+      EXPECT_EQ(reloads, c.reloads ? std::vector<std::string>{"WebView::Reload"} : std::vector<std::string>{});
+    };
+    run_host(run);
+  }
 }
 
 // The calls of one web view's making, from the environment asked for to

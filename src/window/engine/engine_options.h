@@ -24,6 +24,9 @@ struct EngineOptions {
   // Where the engine's own diagnostics go; nowhere when empty.
   std::filesystem::path engine_log;
   std::chrono::milliseconds start_timeout{30000};
+  // How long a web view's page may leave the layer's probe unanswered before
+  // it is reported unresponsive (and again after each further such time).
+  std::chrono::milliseconds unresponsive_after{8000};
 
   // Test hook: further origins ("https://remote.test") whose requests are
   // answered from memory by these handlers, for every web view, with the URL

@@ -37,6 +37,7 @@ EnginePlatform::Impl::~Impl() {
 
 int EnginePlatform::Impl::run(std::function<void()> on_ready) {
   if (on_ready) loop_.post(std::move(on_ready));
+  start_renderer_watch();
   int code = loop_.run();
   shut_down_engine();
   return code;
@@ -59,6 +60,7 @@ Result<void> EnginePlatform::Impl::create_webview(const std::string& window_labe
 void EnginePlatform::Impl::destroy_window(const std::string& label) {
   auto found = windows_.find(label);
   if (found == windows_.end()) return;
+  end_question(*found->second, std::nullopt);
   auto window = std::move(found->second);
   windows_.erase(found);
   stop_bounds_polling(*window);
@@ -209,6 +211,17 @@ void EnginePlatform::toggle_maximize(const std::string& window_label, QueryReply
 
 void EnginePlatform::show_and_focus(const std::string& window_label, QueryReply<void> done) {
   impl_->show_and_focus(window_label, std::move(done));
+}
+
+void EnginePlatform::ask_wait_or_reload(const std::string& window_label, const WaitOrReloadQuestion& question,
+                                        WaitOrReloadReply reply) {
+  impl_->ask_wait_or_reload(window_label, question, std::move(reply));
+}
+
+void EnginePlatform::withdraw_question(const std::string& window_label) { impl_->withdraw_question(window_label); }
+
+void EnginePlatform::reload_unresponsive(const std::string& webview_label) {
+  impl_->reload_unresponsive(webview_label);
 }
 
 std::unique_ptr<Platform> make_platform(EngineOptions options) {

@@ -35,6 +35,15 @@ class EnginePlatform : public Platform {
   void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
   // Un-minimizes the engine's window and activates its page.
   void show_and_focus(const std::string& window_label, QueryReply<void> done) override;
+  // A small page of its own in a new window, in a browser context of its
+  // own, so that a renderer other than the silent page's shows it.
+  void ask_wait_or_reload(const std::string& window_label, const WaitOrReloadQuestion& question,
+                          WaitOrReloadReply reply) override;
+  void withdraw_question(const std::string& window_label) override;
+  // A renderer busy in a script does not load a new document: the engine
+  // crashes it (its I/O thread still listens), and the renderer-gone hook
+  // follows.
+  void reload_unresponsive(const std::string& webview_label) override;
 
  private:
   // Tests read the layer's state through it (engine_test_access.h).

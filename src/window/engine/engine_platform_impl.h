@@ -7,6 +7,8 @@
 //   document_failures.cpp main documents that could not be loaded
 //   window_readings.cpp   the window, monitor and web-view queries, window operations
 //   bounds_poller.cpp     polling the window's bounds for move and resize
+//   renderer_watch.cpp    probing each page for a renderer that stops answering
+//   question_window.cpp   the wait-or-reload question, in a window of its own
 //   engine_test_access.cpp  what tests read (engine_test_access.h)
 // Everything here runs on the loop thread.
 #pragma once
@@ -74,12 +76,20 @@ class EnginePlatform::Impl {
   void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done);
   void toggle_maximize(const std::string& label, QueryReply<void> done);
   void show_and_focus(const std::string& label, QueryReply<void> done);
+  void ask_wait_or_reload(const std::string& label, const WaitOrReloadQuestion& question, WaitOrReloadReply reply);
+  void withdraw_question(const std::string& label);
+  void reload_unresponsive(const std::string& webview_label);
 
   // ---- what tests read (engine_test_access.cpp)
   std::size_t held_request_count() const { return router_ ? router_->held_count() : 0; }
   long engine_process_id() const { return process_ ? static_cast<long>(process_->pid()) : -1; }
   void send_page_command(const std::string& webview_label, const std::string& method, const std::string& params,
                          std::function<void(Result<std::string>)> done);
+  std::size_t questions_asked() const { return questions_asked_; }
+  // Clicks a button of the window's open question, as the user would;
+  // false when none is shown yet.
+  bool click_question_button(const std::string& label, std::string_view button);
+  std::optional<WaitOrReloadQuestion> open_question(const std::string& label);
 
  private:
   struct Window {
@@ -97,6 +107,21 @@ class EnginePlatform::Impl {
     std::uint64_t bounds_timer = 0;
     bool bounds_in_flight = false;
     std::optional<Bounds> last_bounds;
+    // The renderer watch: the probe not yet answered, numbered so that the
+    // answer of an earlier document is not taken for this one's, and when
+    // the page's silence was last reported.
+    std::optional<EventLoop::Clock::time_point> probe_sent;
+    std::uint64_t probe = 0;
+    std::optional<EventLoop::Clock::time_point> silence_reported;
+    // The open question over the window, in a page of its own browser
+    // context (so in another renderer than the silent page's); numbered so
+    // that the end of a withdrawn one is not taken for an answer.
+    std::uint64_t question = 0;
+    std::string question_context;
+    std::string question_target;
+    std::string question_session;  // once its page has loaded
+    WaitOrReloadQuestion question_text;
+    WaitOrReloadReply question_reply;
   };
 
   // What a page tells of its window and screen, in CSS pixels.
@@ -213,6 +238,25 @@ class EnginePlatform::Impl {
   void read_window_bounds(Window& window, QueryReply<BrowserBounds> done);
   static WindowState window_state(const Window& window, const PageReading& page, const BrowserBounds& browser);
 
+  // ---- the renderer watch (renderer_watch.cpp)
+  void start_renderer_watch();
+  void probe_renderers();
+  void probe_renderer(Window& window, EventLoop::Clock::time_point now);
+  // The page's document changed or went: no probe of it is awaited.
+  void reset_renderer_watch(Window& window);
+
+  // ---- the question (question_window.cpp)
+  // The question's browser context was made (empty: it could not be); its
+  // window opens there, unless the question was withdrawn meanwhile.
+  void open_question_window(const std::string& label, std::uint64_t asked, std::string_view context);
+  // The window whose question is shown by that target.
+  Window* window_of_question(std::string_view target_id);
+  // The question's own document is in its page: its words go in, and its
+  // answer is awaited.
+  void on_question_shown(Window& window, const std::string& session_id);
+  // The question's reply, once; its page goes.
+  void end_question(Window& window, std::optional<WaitOrReload> answer);
+
   // ---- bounds (bounds_poller.cpp)
   static Bounds read_bounds(Element result);
   void start_bounds_polling(Window& window);
@@ -240,6 +284,9 @@ class EnginePlatform::Impl {
   // The web view whose page a set-up is creating: the next top-level page
   // that attaches without an opener is its.
   std::string pending_page_owner_;
+  std::uint64_t watch_timer_ = 0;
+  std::uint64_t next_question_ = 0;
+  std::size_t questions_asked_ = 0;
 };
 
 }  // namespace corvanel::window::engine

@@ -198,6 +198,7 @@ void EnginePlatform::Impl::empty_window(Window& window) {
   window.navigated = false;
   window.browser_window_id.reset();
   window.bounds_in_flight = false;
+  reset_renderer_watch(window);
 }
 
 Result<void> EnginePlatform::Impl::call(std::string_view session, std::string_view method, std::string_view params,

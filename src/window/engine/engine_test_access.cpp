@@ -16,6 +16,20 @@ void EngineTestAccess::send_page_command(EnginePlatform& platform, const std::st
   platform.impl_->send_page_command(webview_label, method, params, std::move(done));
 }
 
+std::size_t EngineTestAccess::questions_asked(const EnginePlatform& platform) {
+  return platform.impl_->questions_asked();
+}
+
+std::optional<WaitOrReloadQuestion> EngineTestAccess::open_question(EnginePlatform& platform,
+                                                                    const std::string& window_label) {
+  return platform.impl_->open_question(window_label);
+}
+
+bool EngineTestAccess::click_question_button(EnginePlatform& platform, const std::string& window_label,
+                                             std::string_view button) {
+  return platform.impl_->click_question_button(window_label, button);
+}
+
 void EnginePlatform::Impl::send_page_command(const std::string& webview_label, const std::string& method,
                                              const std::string& params, std::function<void(Result<std::string>)> done) {
   auto* window = window_of_webview(webview_label);

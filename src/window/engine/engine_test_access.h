@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
@@ -21,6 +22,13 @@ struct EngineTestAccess {
   // thread.
   static void send_page_command(EnginePlatform& platform, const std::string& webview_label, const std::string& method,
                                 const std::string& params, std::function<void(Result<std::string>)> done);
+  // How many wait-or-reload questions were asked in this run.
+  static std::size_t questions_asked(const EnginePlatform& platform);
+  // The window's open question, if any.
+  static std::optional<WaitOrReloadQuestion> open_question(EnginePlatform& platform, const std::string& window_label);
+  // Clicks the question's "wait" or "reload" button, as the user would;
+  // false while it is not shown.
+  static bool click_question_button(EnginePlatform& platform, const std::string& window_label, std::string_view button);
 };
 
 }  // namespace corvanel::window::engine

@@ -144,6 +144,8 @@ void EnginePlatform::Impl::on_attached(std::string_view parent_session, Element 
 void EnginePlatform::Impl::on_detached(const std::string& session_id) {
   auto* session = registry_.session(session_id);
   if (session == nullptr) return;
+  // The user closed the question's window: they chose to wait.
+  if (auto* asking = window_of_question(session->target_id)) end_question(*asking, WaitOrReload::wait);
   auto frames = registry_.remove_session(session_id);
   if (router_) {
     for (const auto& frame : frames) router_->forget_frame(frame);
@@ -175,7 +177,12 @@ void EnginePlatform::Impl::on_frame_navigated(std::string_view session, Element 
   // still waiting for.
   if (router_) router_->forget_frame(frame_id);
   registry_.frame_navigated(std::string(session), frame_id, url);
+  if (auto* asking = window_of_question(frame_id); asking != nullptr && url.starts_with("data:")) {
+    on_question_shown(*asking, std::string(session));
+    return;
+  }
   auto* window = main_window_of_session(session);
+  if (window != nullptr && frame_id == window->target_id) reset_renderer_watch(*window);
   if (window != nullptr && window->navigated && frame_id == window->target_id && window->options->page_load_hook) {
     window->options->page_load_hook(PageLoad::started, url);
   }
@@ -191,6 +198,7 @@ void EnginePlatform::Impl::on_target_crashed(std::string_view session) {
   }
   registry_.contexts_cleared(session_id);
   auto* window = main_window_of_session(session);
+  if (window != nullptr) reset_renderer_watch(*window);
   if (window != nullptr && window->navigated && !window->webview_closed && window->options->renderer_gone_hook) {
     window->options->renderer_gone_hook();
   }

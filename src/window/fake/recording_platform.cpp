@@ -160,6 +160,46 @@ void RecordingPlatform::show_and_focus(const std::string& window_label, QueryRep
   done({});
 }
 
+void RecordingPlatform::ask_wait_or_reload(const std::string& window_label, const WaitOrReloadQuestion& question,
+                                           WaitOrReloadReply reply) {
+  record("ask_wait_or_reload " + window_label);
+  std::lock_guard lock(mutex_);
+  questions_.insert_or_assign(window_label, std::make_pair(question, std::move(reply)));
+}
+
+void RecordingPlatform::withdraw_question(const std::string& window_label) {
+  bool open = false;
+  {
+    std::lock_guard lock(mutex_);
+    open = questions_.erase(window_label) > 0;
+  }
+  if (open) record("withdraw_question " + window_label);
+}
+
+void RecordingPlatform::reload_unresponsive(const std::string& webview_label) {
+  record("reload_unresponsive " + webview_label);
+}
+
+std::optional<WaitOrReloadQuestion> RecordingPlatform::question(const std::string& window_label) const {
+  std::lock_guard lock(mutex_);
+  const auto found = questions_.find(window_label);
+  if (found == questions_.end()) return std::nullopt;
+  return found->second.first;
+}
+
+bool RecordingPlatform::answer_question(const std::string& window_label, WaitOrReload choice) {
+  WaitOrReloadReply reply;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = questions_.find(window_label);
+    if (found == questions_.end()) return false;
+    reply = std::move(found->second.second);
+    questions_.erase(found);
+  }
+  reply(choice);
+  return true;
+}
+
 std::vector<std::string> RecordingPlatform::operations() const {
   std::lock_guard lock(mutex_);
   return operations_;

@@ -35,6 +35,14 @@ class RecordingPlatform : public Platform {
   void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
   // Records "show_and_focus <label>"; an unknown label is an error.
   void show_and_focus(const std::string& window_label, QueryReply<void> done) override;
+  // Records "ask_wait_or_reload <label>" and keeps the question until the
+  // test answers it; a window has at most one.
+  void ask_wait_or_reload(const std::string& window_label, const WaitOrReloadQuestion& question,
+                          WaitOrReloadReply reply) override;
+  // Records "withdraw_question <label>" when one was open.
+  void withdraw_question(const std::string& window_label) override;
+  // Records "reload_unresponsive <label>".
+  void reload_unresponsive(const std::string& webview_label) override;
 
   // What happened, one line an operation: "create_window main", ...
   std::vector<std::string> operations() const;
@@ -51,6 +59,11 @@ class RecordingPlatform : public Platform {
   void raise(const WindowEvent& event);
   // Asks the close-request rule; destroys the window when it allows.
   bool request_close(const std::string& window_label);
+  // The window's open question, if any.
+  std::optional<WaitOrReloadQuestion> question(const std::string& window_label) const;
+  // Answers the window's open question as the user would; false when none
+  // is open.
+  bool answer_question(const std::string& window_label, WaitOrReload choice);
 
  private:
   void record(std::string line);
@@ -68,6 +81,7 @@ class RecordingPlatform : public Platform {
   WindowEventHandlers handlers_;
   std::optional<std::string> window_failure_;
   std::optional<std::string> webview_failure_;
+  std::map<std::string, std::pair<WaitOrReloadQuestion, WaitOrReloadReply>> questions_;
 };
 
 }  // namespace corvanel::window

@@ -150,6 +150,11 @@ class RuntimeWebView final : public WebView {
       log::record(log::Level::warn, log_target, "the colour scheme was not changed: " + webview_error(result).message);
     }
   }
+  void reload_unresponsive() override {
+    ++probe_;
+    probing_ = false;
+    webview_->Reload();
+  }
 
   // What the tests read (win32_test_access.h).
   ICoreWebView2* core_webview() const { return webview_.Get(); }
@@ -278,9 +283,28 @@ class RuntimeWebView final : public WebView {
                 if (router_) router_->browser_gone();
                 if (site_.on_browser_gone) site_.on_browser_gone();
               }
+              if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) on_unresponsive();
             })
             .Get(),
         &token);
+  }
+
+  // The runtime repeats the report every few seconds while the renderer
+  // does not answer, and tells nothing when it answers again: a script of
+  // ours, which can only run once it does, tells that.
+  void on_unresponsive() {
+    if (options_.renderer_unresponsive_hook) options_.renderer_unresponsive_hook(true);
+    if (probing_) return;
+    probing_ = true;
+    const std::uint64_t probe = probe_;
+    auto answered = handler<ICoreWebView2ExecuteScriptCompletedHandler>(IID_ICoreWebView2ExecuteScriptCompletedHandler,
+                                                                        [this, probe](HRESULT, LPCWSTR) {
+                                                                          if (probe != probe_ || !probing_) return;
+                                                                          probing_ = false;
+                                                                          if (options_.renderer_unresponsive_hook)
+                                                                            options_.renderer_unresponsive_hook(false);
+                                                                        });
+    if (FAILED(webview_->ExecuteScript(L"0", answered.Get()))) probing_ = false;
   }
 
   // The address a navigation that ended was going to; it is under way no
@@ -355,6 +379,10 @@ class RuntimeWebView final : public WebView {
   ComPtr<ICoreWebView2> webview_;
   std::unique_ptr<ResourceRouter> router_;
   ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> ignore_result_;
+  // The script that tells a silent renderer answering again, while one is
+  // awaited; numbered so that a reload's end of it is not taken for that.
+  bool probing_ = false;
+  std::uint64_t probe_ = 0;
   // The address of each navigation under way, by the runtime's id: a failed
   // one is reported with the address it was going to.
   std::map<UINT64, std::string> started_navigations_;

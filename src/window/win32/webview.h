@@ -27,6 +27,8 @@ class WebView {
   virtual void parent_moved() = 0;
   virtual void focus() = 0;
   virtual void set_color_scheme(Theme theme) = 0;
+  // Loads the page again although its renderer does not answer.
+  virtual void reload_unresponsive() = 0;
 };
 
 // The runtime's environment asked for ahead (window/win32/runtime_environment.h).

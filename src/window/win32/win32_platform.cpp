@@ -370,6 +370,20 @@ Result<void> Win32Platform::navigate(const std::string& webview_label, const std
   return window->webview->navigate(url);
 }
 
+void Win32Platform::ask_wait_or_reload(const std::string& window_label, const WaitOrReloadQuestion& question,
+                                       WaitOrReloadReply reply) {
+  questions_.ask([this, window_label] { return native_window(window_label); }, window_label, question,
+                 std::move(reply));
+}
+
+void Win32Platform::withdraw_question(const std::string& window_label) { questions_.withdraw(window_label); }
+
+void Win32Platform::reload_unresponsive(const std::string& webview_label) {
+  if (Window* window = find_by_webview(webview_label); window != nullptr && window->webview) {
+    window->webview->reload_unresponsive();
+  }
+}
+
 HWND Win32Platform::native_window(const std::string& window_label) const {
   auto found = windows_.find(window_label);
   return found == windows_.end() ? nullptr : found->second->hwnd;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "window/platform.h"
+#include "window/win32/wait_or_reload_box.h"
 #include "window/win32/webview.h"
 #include "window/win32/win32_test_hooks.h"
 
@@ -51,6 +52,13 @@ class Win32Platform final : public Platform {
   void query_webview_bounds(const std::string& webview_label, QueryReply<WebViewBounds> done) override;
   void toggle_maximize(const std::string& window_label, QueryReply<void> done) override;
   void show_and_focus(const std::string& window_label, QueryReply<void> done) override;
+  // A message box over the window (window/win32/wait_or_reload_box.h).
+  void ask_wait_or_reload(const std::string& window_label, const WaitOrReloadQuestion& question,
+                          WaitOrReloadReply reply) override;
+  void withdraw_question(const std::string& window_label) override;
+  // The runtime's Reload, as its documentation suggests for a renderer
+  // that does not answer.
+  void reload_unresponsive(const std::string& webview_label) override;
 
   // The native window of a label; null when there is none.
   HWND native_window(const std::string& window_label) const;
@@ -91,6 +99,7 @@ class Win32Platform final : public Platform {
 
   std::mutex tasks_mutex_;
   std::deque<std::function<void()>> tasks_;
+  WaitOrReloadBoxes questions_{[this](std::function<void()> task) { post(std::move(task)); }};
 };
 
 }  // namespace corvanel::window::win32

@@ -252,9 +252,33 @@ void Painter::mouse(std::string_view type, WPARAM wparam, LPARAM lparam, int cli
   controller_->send_input("Input.dispatchMouseEvent", std::move(params.end_object()).take());
 }
 
+namespace {
+
+// The engine acts on a key by its name (moving the focus on Tab, say), not by
+// its code: the names of the keys that do something without typing.
+std::string_view key_name(WPARAM virtual_key) {
+  switch (virtual_key) {
+    case VK_TAB: return "Tab";
+    case VK_RETURN: return "Enter";
+    case VK_BACK: return "Backspace";
+    case VK_ESCAPE: return "Escape";
+    case VK_DELETE: return "Delete";
+    case VK_LEFT: return "ArrowLeft";
+    case VK_RIGHT: return "ArrowRight";
+    case VK_UP: return "ArrowUp";
+    case VK_DOWN: return "ArrowDown";
+    case VK_HOME: return "Home";
+    case VK_END: return "End";
+    default: return {};
+  }
+}
+
+}  // namespace
+
 void Painter::key(std::string_view type, WPARAM wparam, LPARAM) {
   json::Writer params;
   params.begin_object().key("type").value(type);
+  if (const std::string_view name = key_name(wparam); !name.empty()) params.key("key").value(name).key("code").value(name);
   params.key("windowsVirtualKeyCode").value(static_cast<int>(wparam));
   params.key("nativeVirtualKeyCode").value(static_cast<int>(wparam));
   write_modifiers(params);

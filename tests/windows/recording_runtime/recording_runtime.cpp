@@ -486,6 +486,10 @@ void make_webview() {
     record("WebView::Navigate " + narrow(url));
     return S_OK;
   };
+  table->Reload = [](auto*) -> HRESULT {
+    record("WebView::Reload");
+    return S_OK;
+  };
   table->AddScriptToExecuteOnDocumentCreated =
       [](auto*, LPCWSTR script,
          ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) -> HRESULT {

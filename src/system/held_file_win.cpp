@@ -1,38 +1,40 @@
-#include "installer_file.h"
+#include "system/held_file_win.h"
 
-#include "long_path.h"
+#include <cstdint>
+
 #include "system/error_text.h"
+#include "system/long_path_win.h"
 
-namespace corvanel::installer {
+namespace corvanel::system {
 namespace {
 
 // Execute as well as read: the version record is read from the file mapped
 // as the program it is.
 constexpr DWORD reading = GENERIC_READ | GENERIC_EXECUTE;
 
-std::string last_error() { return system::os_error_text(GetLastError()); }
+std::string last_error() { return os_error_text(static_cast<std::uint32_t>(GetLastError())); }
 
 }  // namespace
 
-Result<InstallerFile> InstallerFile::create(const std::wstring& path) {
+Result<HeldFile> HeldFile::create(const std::wstring& path) {
   // Shared for reading only: no one else may write, rename or delete it.
   // CREATE_NEW: the folder is new, so a file already there is not ours.
   Handle file = file_handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return make_error("cannot write it: " + last_error());
-  return InstallerFile(std::move(file), path, false);
+  return HeldFile(std::move(file), path);
 }
 
-Result<InstallerFile> InstallerFile::open(const std::wstring& path) {
+Result<HeldFile> HeldFile::open(const std::wstring& path) {
   auto full = long_path(path);
   if (!full) return std::move(full).error();
   Handle file = file_handle(
       CreateFileW(full->c_str(), reading, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return make_error("it cannot be opened: " + last_error());
-  return InstallerFile(std::move(file), std::move(*full), true);
+  return HeldFile(std::move(file), std::move(*full));
 }
 
-Result<void> InstallerFile::finish_writing() {
+Result<void> HeldFile::finish_writing() {
   // A reader that keeps writers out cannot be opened while our writer is
   // open, and a writer's sharing cannot be narrowed. So a go-between, opened
   // from our handle (never by the path), lets the writer go: it admits
@@ -51,4 +53,4 @@ Result<void> InstallerFile::finish_writing() {
   return {};
 }
 
-}  // namespace corvanel::installer
+}  // namespace corvanel::system

@@ -1,9 +1,10 @@
-#include "https_download.h"
+#include "system/https_download_win.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cwctype>
 #include <memory>
@@ -13,15 +14,13 @@
 #include "system/error_text.h"
 #include "system/wide_text.h"
 
-namespace corvanel::installer {
+namespace corvanel::system {
 namespace {
 
 struct InternetHandleCloser {
   void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
 };
 using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
-
-constexpr wchar_t user_agent[] = L"corvanel-setup";
 
 // WinHTTP's own errors take their texts from its library, not the system's.
 std::string winhttp_message(DWORD code) {
@@ -33,7 +32,7 @@ std::string winhttp_message(DWORD code) {
   std::wstring message(buffer ? buffer : L"", length);
   if (buffer) LocalFree(buffer);
   while (!message.empty() && std::iswspace(message.back())) message.pop_back();
-  return system::to_utf8(message);
+  return to_utf8(message);
 }
 
 Error failure(const std::string& step) {
@@ -64,12 +63,17 @@ Result<SplitUrl> split_https_url(const std::wstring& url) {
   return split;
 }
 
-Error too_large() {
-  return make_error("the file is larger than " + std::to_string(max_download_bytes / (1024 * 1024)) + " MiB");
+// In the largest unit that divides it: the caps are round numbers.
+std::string size_text(std::uint64_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
+Error too_large(std::uint64_t cap) { return make_error("the file is larger than " + size_text(cap)); }
+
 // The length the server announces, when it announces one.
-std::optional<std::uint64_t> announced_length(HINTERNET request) {
+std::optional<std::uint64_t> announced_length(HINTERNET request, std::uint64_t cap) {
   wchar_t text[32] = {};
   DWORD size = sizeof(text);
   if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
@@ -80,28 +84,40 @@ std::optional<std::uint64_t> announced_length(HINTERNET request) {
   for (const wchar_t* digit = text; *digit != L'\0'; ++digit) {
     if (*digit < L'0' || *digit > L'9') return std::nullopt;
     // Saturates: any length past the cap is refused alike.
-    length = std::min(length * 10 + static_cast<std::uint64_t>(*digit - L'0'), max_download_bytes + 1);
+    length = std::min(length * 10 + static_cast<std::uint64_t>(*digit - L'0'), cap + 1);
   }
   return length;
 }
 
-Result<void> save_body(HINTERNET request, HANDLE to_file) {
-  if (const auto length = announced_length(request); length && *length > max_download_bytes) return too_large();
+using Clock = std::chrono::steady_clock;
+
+Error took_too_long(std::chrono::milliseconds total) {
+  return make_error("the download took longer than " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(total).count()) + " seconds");
+}
+
+Result<void> read_body(HINTERNET request, const DownloadOptions& options, Clock::time_point started,
+                       const BodySink& sink) {
+  if (const auto length = announced_length(request, options.max_bytes); length && *length > options.max_bytes) {
+    return too_large(options.max_bytes);
+  }
   std::vector<char> buffer(64 * 1024);
   std::uint64_t total = 0;
   for (;;) {
+    // What has arrived, at most a buffer: a read of more waits for all of
+    // it, past the time limit, from a server that sends little at a time.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request, &available)) return failure("the download broke off");
+    if (available == 0) return {};
     DWORD read = 0;
-    if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
-      return failure("the download broke off");
-    }
+    const DWORD wanted = std::min(available, static_cast<DWORD>(buffer.size()));
+    if (!WinHttpReadData(request, buffer.data(), wanted, &read)) return failure("the download broke off");
     if (read == 0) return {};
     // The announced length binds nobody: the count is what holds.
     total += read;
-    if (total > max_download_bytes) return too_large();
-    DWORD written = 0;
-    if (!WriteFile(to_file, buffer.data(), read, &written, nullptr) || written != read) {
-      return make_error("cannot write it: " + system::os_error_text(GetLastError()));
-    }
+    if (total > options.max_bytes) return too_large(options.max_bytes);
+    if (options.total && Clock::now() - started > *options.total) return took_too_long(*options.total);
+    if (auto taken = sink(std::span<const char>(buffer.data(), read)); !taken) return taken;
   }
 }
 
@@ -110,7 +126,7 @@ Result<void> save_body(HINTERNET request, HANDLE to_file) {
 // does; the default type knows only the machine's WinHTTP setting, which
 // most machines behind a proxy leave empty. Systems before Windows 8.1
 // refuse the automatic type, and there the default one is all there is.
-InternetHandle open_session() {
+InternetHandle open_session(const wchar_t* user_agent) {
   HINTERNET session =
       WinHttpOpen(user_agent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   if (session == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
@@ -120,25 +136,38 @@ InternetHandle open_session() {
   return InternetHandle(session);
 }
 
+// Every wait at most the given time, and none past the whole download's end.
+void limit_waits(HINTERNET request, const DownloadOptions& options) {
+  if (!options.each_wait) return;
+  const int wait = static_cast<int>(options.each_wait->count());
+  WinHttpSetTimeouts(request, wait, wait, wait, wait);
+  // The wait for the answer's headers is a setting of its own (90 seconds
+  // unless set), which the receiving time-out above does not cover.
+  DWORD answer = static_cast<DWORD>(wait);
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answer, sizeof(answer));
+}
+
 }  // namespace
 
-Result<void> download_https(const std::wstring& url, HANDLE to_file) {
+Result<void> download_https(const std::wstring& url, const DownloadOptions& options, const BodySink& sink) {
+  const Clock::time_point started = Clock::now();
   auto split = split_https_url(url);
   if (!split) return std::move(split).error();
 
-  InternetHandle session = open_session();
+  InternetHandle session = open_session(options.user_agent);
   if (!session) return failure("cannot start a download");
   DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
   WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof(redirects));
 
   InternetHandle connection(WinHttpConnect(session.get(), split->host.c_str(), split->port, 0));
-  if (!connection) return failure("cannot reach " + system::to_utf8(split->host));
+  if (!connection) return failure("cannot reach " + to_utf8(split->host));
   InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", split->path_and_query.c_str(), nullptr,
                                             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
   if (!request) return failure("cannot start a download");
+  limit_waits(request.get(), options);
   if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !WinHttpReceiveResponse(request.get(), nullptr)) {
-    return failure("cannot reach " + system::to_utf8(split->host));
+    return failure("cannot reach " + to_utf8(split->host));
   }
   DWORD status = 0;
   DWORD size = sizeof(status);
@@ -147,7 +176,18 @@ Result<void> download_https(const std::wstring& url, HANDLE to_file) {
     return failure("no answer to the download");
   }
   if (status != 200) return make_error("the server answered the download with status " + std::to_string(status));
-  return save_body(request.get(), to_file);
+  return read_body(request.get(), options, started, sink);
 }
 
-}  // namespace corvanel::installer
+Result<void> download_https(const std::wstring& url, const DownloadOptions& options, HANDLE to_file) {
+  return download_https(url, options, [to_file](std::span<const char> piece) -> Result<void> {
+    DWORD written = 0;
+    if (!WriteFile(to_file, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr) ||
+        written != piece.size()) {
+      return make_error("cannot write it: " + os_error_text(static_cast<std::uint32_t>(GetLastError())));
+    }
+    return {};
+  });
+}
+
+}  // namespace corvanel::system

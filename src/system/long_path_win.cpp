@@ -1,15 +1,15 @@
-#include "long_path.h"
+#include "system/long_path_win.h"
 
 #include "system/full_path.h"
 #include "system/verbatim_path.h"
 #include "system/wide_text.h"
 
-namespace corvanel::installer {
+namespace corvanel::system {
 
 Result<std::wstring> long_path(const std::wstring& path) {
-  auto full = system::full_path(path);
+  auto full = full_path(path);
   if (!full) return std::move(full).error();
-  return system::to_wide(system::verbatim_form(system::to_utf8(*full)));
+  return to_wide(verbatim_form(to_utf8(*full)));
 }
 
-}  // namespace corvanel::installer
+}  // namespace corvanel::system

@@ -1,4 +1,4 @@
-#include "private_folder.h"
+#include "system/private_folder_win.h"
 
 #include <windows.h>
 
@@ -9,15 +9,15 @@
 #include <memory>
 
 #include "common/hex.h"
-#include "handle.h"
-#include "long_path.h"
 #include "system/environment.h"
 #include "system/error_text.h"
+#include "system/handle_win.h"
 #include "system/known_folders.h"
+#include "system/long_path_win.h"
 #include "system/random.h"
 #include "system/wide_text.h"
 
-namespace corvanel::installer {
+namespace corvanel::system {
 namespace {
 
 struct LocalFreer {
@@ -25,7 +25,8 @@ struct LocalFreer {
 };
 
 Error failure(const std::string& step) {
-  return make_error("cannot make a folder for it (" + step + ": " + system::os_error_text(GetLastError()) + ")");
+  return make_error("cannot make a folder for it (" + step + ": " +
+                    os_error_text(static_cast<std::uint32_t>(GetLastError())) + ")");
 }
 
 Result<std::wstring> current_user_sid() {
@@ -45,11 +46,11 @@ Result<std::wstring> current_user_sid() {
   return std::wstring(text);
 }
 
-Result<std::wstring> random_name() {
+Result<std::wstring> random_name(const std::wstring& prefix) {
   std::array<std::uint8_t, 8> bytes{};
-  auto filled = system::fill_random(bytes);
+  auto filled = fill_random(bytes);
   if (!filled) return make_error("cannot make a folder for it (" + filled.error().message + ")");
-  std::wstring name = L"corvanel-webview-";
+  std::wstring name = prefix;
   for (const std::uint8_t byte : bytes) {
     name += static_cast<wchar_t>(hex::lower_digits[byte >> 4]);
     name += static_cast<wchar_t>(hex::lower_digits[byte & 0xF]);
@@ -59,12 +60,12 @@ Result<std::wstring> random_name() {
 
 }  // namespace
 
-Result<PrivateFolder> PrivateFolder::make(const std::wstring& file_name) {
-  auto temp = system::known_folder(system::KnownFolder::temp, system::process_environment());
+Result<PrivateFolder> PrivateFolder::make(const std::wstring& name_prefix, const std::wstring& file_name) {
+  auto temp = known_folder(KnownFolder::temp, process_environment());
   if (!temp) return make_error("cannot make a folder for it (no temporary folder: " + temp.error().message + ")");
-  auto parent = long_path(system::to_wide(*temp));
+  auto parent = long_path(to_wide(*temp));
   if (!parent) return std::move(parent).error();
-  auto name = random_name();
+  auto name = random_name(name_prefix);
   if (!name) return std::move(name).error();
   auto user = current_user_sid();
   if (!user) return std::move(user).error();
@@ -83,7 +84,7 @@ Result<PrivateFolder> PrivateFolder::make(const std::wstring& file_name) {
   if (folder.back() != L'\\') folder += L'\\';  // a drive's root keeps its separator
   folder += *name;
   // Fails when the name is taken: a folder made by someone else is never used.
-  if (!CreateDirectoryW(folder.c_str(), &attributes)) return failure(system::to_utf8(folder));
+  if (!CreateDirectoryW(folder.c_str(), &attributes)) return failure(to_utf8(folder));
   std::wstring file_path = folder + L"\\" + file_name;
   return PrivateFolder(std::move(folder), std::move(file_path));
 }
@@ -103,4 +104,4 @@ PrivateFolder::~PrivateFolder() {
   RemoveDirectoryW(folder_.c_str());
 }
 
-}  // namespace corvanel::installer
+}  // namespace corvanel::system
