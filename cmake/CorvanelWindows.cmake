@@ -91,9 +91,9 @@ set(CORVANEL_E2E_TEST_FILES_NOT_ON_WINDOWS
   # The engine's browser process killed while calls are pending, by its id,
   # and then another engine's: the engine layer's own process, its process
   # group read from /proc, and the host on an engine of its own. On Windows
-  # the browser process going is the engine-backed runtime's to raise.
+  # the browser process going is the engine-backed runtime's to raise
+  # (browser_recovery_test.cpp, through the backend seam).
   engine_killed_test.cpp
-  browser_recovery_test.cpp
   # The Linux desktop's light or dark preference (the GTK theme). A Windows
   # window's theme comes from the system's setting (window/win32/system_theme.cpp).
   desktop_theme_test.cpp

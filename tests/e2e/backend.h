@@ -43,6 +43,32 @@ std::size_t held_request_count(window::Platform& platform);
 // system does under memory pressure. Any thread.
 Result<void> kill_renderers(window::Platform& platform);
 
+// The browser process that serves the web view, by the backend's own
+// account (the engine layer's engine, the runtime's BrowserProcessId); 0
+// when there is none. Loop thread only.
+long browser_process_id(window::Platform& platform, const std::string& webview_label);
+
+// Ends that browser process from outside (SIGKILL), as a crash, the system
+// or a user would; every page it serves goes with it. Any thread.
+Result<void> kill_browser(long browser_process_id);
+
+// The line the backend writes to standard error when its browser process
+// is killed; empty where it writes none (the Win32 layer hears of the end
+// through the runtime's ProcessFailed, which carries no text to pass on).
+extern const std::string_view browser_killed_report;
+
+// How many processes of that browser still run a moment after its end,
+// where the test can see them (the engine layer's process group); nullopt
+// where it cannot (the relay, on the Linux side, owns and reaps the engine
+// of the Windows runtime).
+std::optional<int> browser_processes_left(long browser_process_id);
+
+// The system's window of a window of the platform, where it is the
+// platform's own and outlives the web view in it (a Win32 HWND); nullopt
+// where the window is the engine's and goes with its browser process.
+// Loop thread only.
+std::optional<std::uintptr_t> native_window(window::Platform& platform, const std::string& window_label);
+
 // What the backend's own bookkeeping found wrong in one test: from
 // start_account() to account_report(), every object the web-view runtime
 // still holds, every deferral left uncompleted or completed twice, every

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <string>
 #include <vector>
 
 #include "backend.h"
@@ -53,6 +54,25 @@ Result<void> kill_renderers(window::Platform& platform) {
   for (const pid_t renderer : renderer_processes(static_cast<pid_t>(process))) kill(renderer, SIGKILL);
   return {};
 }
+
+long browser_process_id(window::Platform& platform, const std::string&) {
+  return EngineTestAccess::engine_process_id(engine_platform(platform));
+}
+
+Result<void> kill_browser(long browser_process_id) {
+  if (browser_process_id <= 0) return make_error("no engine runs");
+  if (kill(static_cast<pid_t>(browser_process_id), SIGKILL) != 0) {
+    return make_error("the engine " + std::to_string(browser_process_id) + " could not be killed");
+  }
+  return {};
+}
+
+const std::string_view browser_killed_report = "engine error: the web engine ended unexpectedly (signal Killed)\n";
+
+std::optional<int> browser_processes_left(long browser_process_id) { return engine_processes_left(browser_process_id); }
+
+// The engine's window is its own, and goes with its browser process.
+std::optional<std::uintptr_t> native_window(window::Platform&, const std::string&) { return std::nullopt; }
 
 std::uint64_t start_account() { return 0; }
 std::string account_report(std::uint64_t) { return {}; }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "backend.h"
@@ -56,6 +57,28 @@ Result<void> kill_renderers(window::Platform&) {
   if (kill == nullptr) return make_error("the web-view runtime cannot end its renderers");
   if (kill() != 1) return make_error("the web-view runtime has no renderer to end");
   return {};
+}
+
+long browser_process_id(window::Platform& platform, const std::string& webview_label) {
+  return static_cast<long>(Win32TestAccess::browser_process_id(win32_platform(platform), webview_label));
+}
+
+Result<void> kill_browser(long browser_process_id) {
+  using KillBrowser = int (*)(unsigned long);
+  auto kill = runtime_export<KillBrowser>("engine_runtime_kill_browser_process");
+  if (kill == nullptr) return make_error("the web-view runtime cannot end its browser process");
+  if (kill(static_cast<unsigned long>(browser_process_id)) != 1) {
+    return make_error("the web-view runtime has no browser process " + std::to_string(browser_process_id));
+  }
+  return {};
+}
+
+const std::string_view browser_killed_report{};
+
+std::optional<int> browser_processes_left(long) { return std::nullopt; }
+
+std::optional<std::uintptr_t> native_window(window::Platform& platform, const std::string& window_label) {
+  return reinterpret_cast<std::uintptr_t>(win32_platform(platform).native_window(window_label));
 }
 
 std::uint64_t start_account() {

@@ -1,32 +1,32 @@
 // The engine's browser process killed under the real host, in the real
 // engine: the host makes the web view again on a new engine with its first
-// set-up and the page it showed; the dead document's calls and listeners go
-// with it; after three attempts in a minute the stopped page offers to try
-// again. Each test runs the host on an engine of its own, with a page script
-// that reports every document of the local origin to the test.
+// set-up and the page it showed, in the same window; the dead document's
+// calls and listeners go with it; after three attempts in a minute the
+// stopped page offers to try again. Each test runs the host on an engine of
+// its own (the build's backend: the engine layer, or the Win32 layer and its
+// runtime), with a page script that reports every document of the local
+// origin to the test.
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "backend.h"
 #include "builtin_context.h"
 #include "commands/app_command_handler.h"
 #include "commands/arguments.h"
-#include "engine_processes.h"
+#include "engine_fixture.h"
 #include "host.h"
 #include "host_builder.h"
-#include "window/engine/engine_platform.h"
-#include "window/engine/engine_test_access.h"
 
 namespace corvanel::e2e {
 namespace {
@@ -64,7 +64,7 @@ class ProbePlugin : public Plugin {
 
 struct Report {
   std::string what, doc, path, greeting, message;
-  long engine = -1;  // the engine that served the document
+  long engine = -1;  // the browser process that served the document
 };
 
 // What the pages reported, and the calls they hold, safely across threads.
@@ -111,32 +111,49 @@ class ReportBoard {
 class BrowserRecoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/corvanel-recovery-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    scratch_ = folder;
-    if (const char* old = std::getenv("XDG_DATA_HOME")) old_data_home_ = old;
-    setenv("XDG_DATA_HOME", scratch_.c_str(), 1);
+    auto folder = make_scratch_folder("corvanel-recovery");
+    ASSERT_TRUE(folder.ok()) << folder.error().message;
+    scratch_ = *folder;
+    data_home_ = std::make_unique<backend::DataHomeRedirect>(scratch_);
+    account_ = backend::start_account();
     build();
   }
   void TearDown() override {
     host_.reset();
     platform_.reset();
-    if (old_data_home_) {
-      setenv("XDG_DATA_HOME", old_data_home_->c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
+    // Every web view the host made again, and each it let go of dead, is
+    // the runtime's to account for.
+    if (const std::string left = backend::account_report(account_); !left.empty()) {
+      ADD_FAILURE() << "the web-view runtime's account after the test:\n" << left;
     }
+    data_home_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(scratch_, ignored);
   }
 
+  // The times every test of the suite measured, from a kill to the page it
+  // showed greeting again: their median is the figure docs/recovery.md
+  // gives.
+  static void TearDownTestSuite() {
+    auto times = recovery_times();
+    recovery_times().clear();
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    std::printf("[recovery] from the browser process killed to the page greeting again: median of %zu, %lld ms\n",
+                times.size(), static_cast<long long>(times[times.size() / 2].count()));
+  }
+  static std::vector<std::chrono::milliseconds>& recovery_times() {
+    static std::vector<std::chrono::milliseconds> times;
+    return times;
+  }
+
   // The host with the welcome page in its main window, the probe's commands
-  // and the application's own.
+  // and the application's own. The platform is made here, on the test's
+  // thread, which then runs the host.
   void build() {
-    window::engine::EngineOptions options;
-    options.headless = true;
-    if (const char* log = std::getenv("CORVANEL_ENGINE_LOG")) options.engine_log = log;
-    platform_ = std::make_unique<window::engine::EnginePlatform>(std::move(options));
+    auto platform = backend::make_platform({}, {});
+    ASSERT_TRUE(platform.ok()) << platform.error().message;
+    platform_ = std::move(*platform);
     auto builder = HostBuilder::create([] { return Result<std::string>(std::string("recovery-key-01234567")); });
     ASSERT_TRUE(builder.ok());
     builder->register_plugin(std::make_unique<ProbePlugin>());
@@ -171,8 +188,9 @@ class BrowserRecoveryTest : public ::testing::Test {
         auto value = arguments.string(key);
         return value ? std::string(*value) : std::string();
       };
-      report = {text("what"),     text("doc"),     text("path"),
-                text("greeting"), text("message"), window::engine::EngineTestAccess::engine_process_id(*platform_)};
+      report = {text("what"),    text("doc"),
+                text("path"),    text("greeting"),
+                text("message"), backend::browser_process_id(*platform_, invoke.webview.webview_label)};
       invoke.responder.resolve_json("null");
       board_.add(std::move(report));
       return true;
@@ -193,29 +211,48 @@ class BrowserRecoveryTest : public ::testing::Test {
     EXPECT_EQ(*status, 0);
   }
 
-  // Kills the engine that served `served` and waits for a new document on
-  // another engine to greet, at the same path unless one is given; returns
-  // its report, printing the time it took.
+  // Kills the browser process that served `served` and waits for a new
+  // document on another one to greet, at the same path unless one is given;
+  // returns its report, printing the time it took.
   std::optional<Report> kill_and_wait(const Report& served, std::string path = {}) {
-    if (path.empty()) path = served.path;
+    const bool same_page = path.empty();
+    if (same_page) path = served.path;
     const std::size_t from = board_.size();
     const auto killed_at = std::chrono::steady_clock::now();
-    EXPECT_EQ(::kill(static_cast<pid_t>(served.engine), SIGKILL), 0);
+    const auto killed = backend::kill_browser(served.engine);
+    EXPECT_TRUE(killed.ok()) << killed.error().message;
     auto back = board_.wait_for(from, [&](const Report& report) {
       return report.what == "greeted" && report.engine != served.engine && report.path == path;
     });
     if (!back) return back;
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed_at);
     std::printf("[recovery] from the browser process killed to %s greeting again: %lld ms\n", path.c_str(),
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed_at)
-                        .count()));
-    EXPECT_EQ(engine_processes_left(served.engine), 0) << "processes of the killed engine were left behind";
+                static_cast<long long>(took.count()));
+    if (same_page) recovery_times().push_back(took);
+    if (const auto left = backend::browser_processes_left(served.engine)) {
+      EXPECT_EQ(*left, 0) << "processes of the killed engine were left behind";
+    }
+    EXPECT_EQ(native_window(), first_window_) << "the web view came back in another window";
     return back;
   }
 
+  // The main window's own system window, read on the loop thread.
+  std::optional<std::uintptr_t> native_window() {
+    std::promise<std::optional<std::uintptr_t>> read;
+    auto window = read.get_future();
+    platform_->post([&] { read.set_value(backend::native_window(*platform_, "main")); });
+    return window.get();
+  }
+
   std::optional<Report> first_greeting() {
-    return board_.wait_for(
+    auto first = board_.wait_for(
         0, [](const Report& report) { return report.what == "greeted"; }, 60s);
+    first_window_ = native_window();
+    if (first_window_) {
+      EXPECT_NE(*first_window_, 0u) << "the main window has no system window";
+    }
+    return first;
   }
 
   // Answers the held call at that index (in the order the pages made them).
@@ -226,10 +263,12 @@ class BrowserRecoveryTest : public ::testing::Test {
   }
 
   std::filesystem::path scratch_;
-  std::optional<std::string> old_data_home_;
-  std::unique_ptr<window::engine::EnginePlatform> platform_;
+  std::unique_ptr<backend::DataHomeRedirect> data_home_;
+  std::uint64_t account_ = 0;
+  std::unique_ptr<window::Platform> platform_;
   std::unique_ptr<Host> host_;
   ReportBoard board_;
+  std::optional<std::uintptr_t> first_window_;
   std::mutex held_mutex_;
   std::vector<bridge::InvokeResponder> held_;
 };
@@ -247,8 +286,7 @@ TEST_F(BrowserRecoveryTest, ThePageComesBackOnANewEngineAndTheDeadDocumentsCalls
     ASSERT_TRUE(second) << "the page did not come back";
     EXPECT_EQ(second->greeting, greeting);
     EXPECT_NE(second->doc, first->doc);
-    EXPECT_NE(errors.find("engine error: the web engine ended unexpectedly (signal Killed)\n"), std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find(backend::browser_killed_report), std::string::npos) << errors;
 
     // The dead document's call, answered late, reaches no document: not
     // the one that came back, and not twice.

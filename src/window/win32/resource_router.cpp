@@ -215,4 +215,13 @@ void ResourceRouter::document_replaced() {
   }
 }
 
+void ResourceRouter::browser_gone() {
+  auto held = std::move(held_);
+  held_.clear();
+  auto unanswerable = std::move(unanswerable_);
+  unanswerable_.clear();
+  for (auto& [id, request] : held) request.deferral->Complete();
+  for (auto& request : unanswerable) request.deferral->Complete();
+}
+
 }  // namespace corvanel::window::win32

@@ -3,7 +3,8 @@
 // *.localhost is this machine and any process could answer as us; so every
 // request for one of our hosts leaves the handler either answered or held by
 // a deferral, and every deferral taken is completed exactly once, with a
-// response set. The scheme handler's answer, given at once or later from any
+// response set (save when the browser process has gone with the requests,
+// and nothing is left to send them on). The scheme handler's answer, given at once or later from any
 // thread, is applied on the loop thread. A replaced document's requests are
 // answered with a failure, since nothing is left to read their answers; the
 // requests of service and shared workers outlive documents and stay held.
@@ -56,6 +57,12 @@ class ResourceRouter {
   // The top document was replaced: the requests of the old one, its frames
   // and its dedicated workers are answered with a failure and let go.
   void document_replaced();
+
+  // The browser process went, and every request with it: the web view is
+  // closed, so nothing can go on to the network any more, and nobody reads
+  // an answer. Every deferral still held is completed, once, without a
+  // response, and nothing is made in the dead environment.
+  void browser_gone();
 
   std::size_t held_count() const { return held_.size(); }
 

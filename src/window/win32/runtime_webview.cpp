@@ -280,8 +280,9 @@ class RuntimeWebView final : public WebView {
               if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED && options_.renderer_gone_hook) {
                 options_.renderer_gone_hook();
               }
-              if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED && site_.on_browser_gone) {
-                site_.on_browser_gone();
+              if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+                if (router_) router_->browser_gone();
+                if (site_.on_browser_gone) site_.on_browser_gone();
               }
               if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) on_unresponsive();
             })

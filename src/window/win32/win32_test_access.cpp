@@ -17,6 +17,14 @@ std::size_t Win32TestAccess::held_request_count(const Win32Platform& platform) {
   return count;
 }
 
+unsigned long Win32TestAccess::browser_process_id(Win32Platform& platform, const std::string& webview_label) {
+  Win32Platform::Window* window = platform.find_by_webview(webview_label);
+  ICoreWebView2* webview = window == nullptr ? nullptr : runtime_core_webview(*window->webview);
+  UINT32 process_id = 0;
+  if (webview == nullptr || FAILED(webview->get_BrowserProcessId(&process_id))) return 0;
+  return process_id;
+}
+
 void Win32TestAccess::call_devtools_method(Win32Platform& platform, const std::string& webview_label,
                                            const std::string& method, const std::string& params,
                                            std::function<void(Result<std::string>)> done) {

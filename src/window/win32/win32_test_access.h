@@ -22,6 +22,9 @@ struct Win32TestAccess {
   // or the runtime's account of the failure, on the loop thread.
   static void call_devtools_method(Win32Platform& platform, const std::string& webview_label, const std::string& method,
                                    const std::string& params, std::function<void(Result<std::string>)> done);
+  // The runtime's browser process behind the web view (its
+  // BrowserProcessId), 0 when it has none or is gone.
+  static unsigned long browser_process_id(Win32Platform& platform, const std::string& webview_label);
 };
 
 // The runtime's web view behind a web view of the layer, null when it is

@@ -20,3 +20,7 @@ ENGINE_RUNTIME_API int engine_runtime_report(unsigned long long checkpoint, char
 // the process has, or every renderer process of them: 1 when there was one.
 ENGINE_RUNTIME_API int engine_runtime_kill_browser();
 ENGINE_RUNTIME_API int engine_runtime_kill_renderers();
+// Kills the browser process of the one engine whose browser has that id
+// (a web view's BrowserProcessId), leaving the process's other engines
+// alone: 1 when there was one.
+ENGINE_RUNTIME_API int engine_runtime_kill_browser_process(unsigned long browser_process_id);

@@ -32,6 +32,15 @@ ENGINE_RUNTIME_API int engine_runtime_kill_browser() {
   return killed;
 }
 
+ENGINE_RUNTIME_API int engine_runtime_kill_browser_process(unsigned long browser_process_id) {
+  for (const auto& engine : open_engines()) {
+    if (browser_process_id == 0 || engine->browser_process_id() != browser_process_id) continue;
+    engine->kill_process(browser_process_id);
+    return 1;
+  }
+  return 0;
+}
+
 ENGINE_RUNTIME_API int engine_runtime_kill_renderers() {
   int killed = 0;
   for (const auto& engine : open_engines()) {

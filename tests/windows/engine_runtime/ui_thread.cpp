@@ -2,16 +2,16 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 
 namespace corvanel::engine_runtime {
 namespace {
 
 constexpr UINT run_task = WM_APP + 1;
+constexpr wchar_t window_class[] = L"CorvanelEngineRuntimeTasks";
 
-std::atomic<HWND> window{nullptr};
-std::atomic<DWORD> thread_id{0};
+// The calling thread's task window; the system destroys it with the thread.
+thread_local HWND window = nullptr;
 
 LRESULT CALLBACK procedure(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != run_task) return DefWindowProcW(handle, message, wparam, lparam);
@@ -23,27 +23,23 @@ LRESULT CALLBACK procedure(HWND handle, UINT message, WPARAM wparam, LPARAM lpar
 }  // namespace
 
 bool adopt_ui_thread() {
-  if (window.load() != nullptr) return true;
+  if (window != nullptr) return true;
   WNDCLASSEXW type{};
   type.cbSize = sizeof type;
   type.lpfnWndProc = procedure;
   type.hInstance = GetModuleHandleW(nullptr);
-  type.lpszClassName = L"CorvanelEngineRuntimeTasks";
-  RegisterClassExW(&type);
-  HWND made =
-      CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
-  if (made == nullptr) return false;
-  thread_id = GetCurrentThreadId();
-  window = made;
-  return true;
+  type.lpszClassName = window_class;
+  // The class is the process's: a second thread finds it registered.
+  if (RegisterClassExW(&type) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  window = CreateWindowExW(0, window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
+  return window != nullptr;
 }
 
-bool on_ui_thread() { return thread_id.load() == GetCurrentThreadId(); }
+bool on_ui_thread() { return window != nullptr; }
 
 void post_to_ui(std::function<void()> task) {
   auto owned = std::make_unique<std::function<void()>>(std::move(task));
-  HWND target = window.load();
-  if (target != nullptr && PostMessageW(target, run_task, 0, reinterpret_cast<LPARAM>(owned.get()))) {
+  if (window != nullptr && PostMessageW(window, run_task, 0, reinterpret_cast<LPARAM>(owned.get()))) {
     owned.release();
   }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -589,6 +590,74 @@ TEST_F(CoreTest, AControllerWhoseParentGoesWhileItIsMadeEndsWithAbort) {
   EXPECT_EQ(results, (std::vector<HRESULT>{E_ABORT}));
   pump_for(300);
   EXPECT_EQ(results.size(), 1u);
+}
+
+// A second environment, of another folder, made on a thread of its own (a
+// single-threaded apartment, as the SDK asks) while the first lives on this
+// one: its creation, its controller's and the page's events complete on
+// the thread that made it, from that thread's messages, and never reach
+// this one's.
+TEST_F(CoreTest, AnEnvironmentMadeOnAnotherThreadRaisesEverythingOnThatThread) {
+  const DWORD main_thread = GetCurrentThreadId();
+  std::vector<std::string> faults;
+  std::thread other([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const DWORD own = GetCurrentThreadId();
+    const auto here = [&](const char* what) {
+      if (GetCurrentThreadId() != own) faults.push_back(std::string(what) + " completed on another thread");
+    };
+    ComPtr<ICoreWebView2Environment> environment;
+    ComPtr<ICoreWebView2Controller> controller;
+    bool made = false, completed = false;
+    auto environment_done = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+        [&](HRESULT result, ICoreWebView2Environment* made_environment) {
+          here("the environment");
+          if (FAILED(result)) faults.push_back("the environment failed: " + std::to_string(result));
+          environment = made_environment;
+          made = true;
+          return S_OK;
+        });
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring user_data = std::wstring(folder) + L"corvanel-core-test-other-thread";
+    HWND parent = CreateWindowExW(0, L"STATIC", L"other thread", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
+                                  nullptr, nullptr);
+    if (FAILED(runtime().create(nullptr, user_data.c_str(), nullptr, environment_done.Get())) ||
+        !pump_until([&] { return made; }, 60000)) {
+      faults.push_back("the environment's creation never completed on its thread");
+    }
+    auto controller_done = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+        [&](HRESULT result, ICoreWebView2Controller* made_controller) {
+          here("the controller");
+          if (FAILED(result)) faults.push_back("the controller failed: " + std::to_string(result));
+          controller = made_controller;
+          completed = true;
+          return S_OK;
+        });
+    if (environment && (FAILED(environment->CreateCoreWebView2Controller(parent, controller_done.Get())) ||
+                        !pump_until([&] { return completed; }))) {
+      faults.push_back("the controller's creation never completed on its thread");
+    }
+    if (controller) controller->Close();
+    controller.Reset();
+    environment.Reset();
+    DestroyWindow(parent);
+    pump_for(300);
+    CoUninitialize();
+  });
+  // This thread's loop runs meanwhile, as the first environment's would:
+  // nothing of the other's may arrive here.
+  std::atomic<bool> joined{false};
+  std::thread waiter([&] {
+    other.join();
+    joined = true;
+    PostThreadMessageW(main_thread, WM_NULL, 0, 0);
+  });
+  EXPECT_TRUE(pump_until([&] { return joined.load(); }, 150000));
+  waiter.join();
+  EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 // What a person sees and does: the engine's frames painted inside the
