@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "bridge/events/builtin_events.h"
 #include "bridge/channel.h"
+#include "bridge/events/builtin_events.h"
 #include "bridge/events/window_events.h"
 #include "build_settings.h"
 #include "builtin_groups.h"

@@ -96,10 +96,11 @@ TEST_F(BridgeOriginTest, AnswersThatOnceWentWrongReachThePageOnBothTransports) {
     if (blocked) continue;
     // A body the engine does not hand over cannot be converted; the page
     // still reads why.
-    const std::string streamed = eval_text(view,
-                                           "fetch('http://ipc.localhost/greet', { method: 'POST', duplex: 'half',"
-                                           " body: new Blob(['{}']).stream() })"
-                                           ".then(async (r) => [r.status, r.headers.get('Content-Type'), await r.text()])");
+    const std::string streamed =
+        eval_text(view,
+                  "fetch('http://ipc.localhost/greet', { method: 'POST', duplex: 'half',"
+                  " body: new Blob(['{}']).stream() })"
+                  ".then(async (r) => [r.status, r.headers.get('Content-Type'), await r.text()])");
 #ifdef _WIN32
     // The SDK's request Content is the body "or null if there is no content
     // data"; it says nothing of a body the runtime cannot hand over. The

@@ -14,8 +14,8 @@ namespace {
 // A fresh folder of this test's own, removed at the end: its name is the
 // process's, as the tests of a run (and runs of other trees) go side by side.
 struct Scratch {
-  std::filesystem::path root = std::filesystem::temp_directory_path() /
-                               ("corvanel-files-" + std::to_string(::getpid()));
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("corvanel-files-" + std::to_string(::getpid()));
   Scratch() { std::filesystem::remove_all(root); }
   ~Scratch() { std::filesystem::remove_all(root); }
   std::string at(const std::string& relative) const { return (root / relative).string(); }

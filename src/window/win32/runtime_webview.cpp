@@ -12,14 +12,14 @@
 
 #include "WebView2.h"
 #include "common/log.h"
+#include "system/wide_text.h"
 #include "window/custom_scheme_url.h"
 #include "window/ipc_script.h"
-#include "system/wide_text.h"
 #include "window/win32/com_handler.h"
 #include "window/win32/message_wait.h"
+#include "window/win32/resource_router.h"
 #include "window/win32/runtime_completion.h"
 #include "window/win32/runtime_environment.h"
-#include "window/win32/resource_router.h"
 #include "window/win32/web_error_status.h"
 #include "window/win32/webview.h"
 #include "window/win32/webview_settings.h"
@@ -214,12 +214,13 @@ class RuntimeWebView final : public WebView {
         &token);
     if (FAILED(result)) return result;
     result = webview_->add_ContentLoading(
-        handler<ICoreWebView2ContentLoadingEventHandler>(
-            IID_ICoreWebView2ContentLoadingEventHandler,
-            [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-              if (router_) router_->document_replaced();
-              if (options_.page_load_hook) options_.page_load_hook(PageLoad::started, document_url(webview_.Get()));
-            })
+        handler<ICoreWebView2ContentLoadingEventHandler>(IID_ICoreWebView2ContentLoadingEventHandler,
+                                                         [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                                                           if (router_) router_->document_replaced();
+                                                           if (options_.page_load_hook)
+                                                             options_.page_load_hook(PageLoad::started,
+                                                                                     document_url(webview_.Get()));
+                                                         })
             .Get(),
         &token);
     if (FAILED(result)) return result;

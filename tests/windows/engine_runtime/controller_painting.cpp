@@ -278,7 +278,8 @@ std::string_view key_name(WPARAM virtual_key) {
 void Painter::key(std::string_view type, WPARAM wparam, LPARAM) {
   json::Writer params;
   params.begin_object().key("type").value(type);
-  if (const std::string_view name = key_name(wparam); !name.empty()) params.key("key").value(name).key("code").value(name);
+  if (const std::string_view name = key_name(wparam); !name.empty())
+    params.key("key").value(name).key("code").value(name);
   params.key("windowsVirtualKeyCode").value(static_cast<int>(wparam));
   params.key("nativeVirtualKeyCode").value(static_cast<int>(wparam));
   write_modifiers(params);
