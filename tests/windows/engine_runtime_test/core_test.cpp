@@ -19,6 +19,7 @@
 
 #include "WebView2.h"
 #include "system/wide_text.h"
+#include "runtime_test_support.h"
 #include "window/win32/com_handler.h"
 
 namespace corvanel::engine_runtime_test {
@@ -112,68 +113,6 @@ std::string PageServer::url(const std::string& path) const {
 
 // ---- what every test needs: the runtime, a window, a web view
 
-struct Runtime {
-  HMODULE library = nullptr;
-  decltype(&CreateCoreWebView2EnvironmentWithOptions) create = nullptr;
-  unsigned long long (*checkpoint)() = nullptr;
-  int (*report)(unsigned long long, char*, int) = nullptr;
-  int (*kill_browser)() = nullptr;
-  int (*kill_renderers)() = nullptr;
-};
-
-const Runtime& runtime() {
-  static Runtime loaded = [] {
-    Runtime r;
-    r.library = LoadLibraryExW(L"WebView2Loader.dll", nullptr,
-                               LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (r.library == nullptr) {
-      std::fprintf(stderr, "WebView2Loader.dll: error %lu\n", GetLastError());
-      return r;
-    }
-    const auto find = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(r.library, name)); };
-    r.create = reinterpret_cast<decltype(r.create)>(find("CreateCoreWebView2EnvironmentWithOptions"));
-    r.checkpoint = reinterpret_cast<decltype(r.checkpoint)>(find("engine_runtime_checkpoint"));
-    r.report = reinterpret_cast<decltype(r.report)>(find("engine_runtime_report"));
-    r.kill_browser = reinterpret_cast<decltype(r.kill_browser)>(find("engine_runtime_kill_browser"));
-    r.kill_renderers = reinterpret_cast<decltype(r.kill_renderers)>(find("engine_runtime_kill_renderers"));
-    return r;
-  }();
-  return loaded;
-}
-
-// Runs the thread's messages until done() or the deadline.
-bool pump_until(const std::function<bool()>& done, DWORD milliseconds = 20000) {
-  const ULONGLONG deadline = GetTickCount64() + milliseconds;
-  while (!done()) {
-    if (GetTickCount64() > deadline) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
-
-void pump_for(DWORD milliseconds) {
-  const ULONGLONG until = GetTickCount64() + milliseconds;
-  pump_until([&] { return GetTickCount64() >= until; }, milliseconds + 1000);
-}
-
-std::string take(LPWSTR text) {
-  std::string utf8 = text == nullptr ? std::string() : system::to_utf8(text);
-  CoTaskMemFree(text);
-  return utf8;
-}
-
-std::string ledger_report(unsigned long long since) {
-  std::string text(8192, '\0');
-  const int length = runtime().report(since, text.data(), static_cast<int>(text.size()));
-  text.resize(static_cast<std::size_t>(std::min<int>(length, static_cast<int>(text.size()) - 1)));
-  return text;
-}
-
 // What the pages tell: scripts record their order in window.order, and the
 // pages post what they saw.
 constexpr const char* first_script = "(window.order = window.order || []).push('first');";
@@ -214,26 +153,7 @@ class Engine {
   PageServer& server() { return server_; }
 
  private:
-  Engine() : server_(pages(0)) {
-    if (runtime().create == nullptr) return;
-    HRESULT result = E_FAIL;
-    bool done = false;
-    auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-        [&](HRESULT made, ICoreWebView2Environment* environment) {
-          result = made;
-          environment_ = environment;
-          done = true;
-          return S_OK;
-        });
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    const std::wstring user_data = std::wstring(folder) + L"corvanel-core-test";
-    if (SUCCEEDED(runtime().create(nullptr, user_data.c_str(), nullptr, handler.Get()))) {
-      pump_until([&] { return done; }, 60000);
-    }
-    if (FAILED(result)) environment_.Reset();
-  }
+  Engine() : server_(pages(0)), environment_(shared_environment()) {}
 
   PageServer server_;
   ComPtr<ICoreWebView2Environment> environment_;
