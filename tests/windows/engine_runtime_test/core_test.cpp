@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "WebView2.h"
-#include "system/wide_text.h"
 #include "runtime_test_support.h"
+#include "system/wide_text.h"
 #include "window/win32/com_handler.h"
 
 namespace corvanel::engine_runtime_test {
